@@ -1,0 +1,353 @@
+#!/usr/bin/env python3
+"""Black-box tests for greet.
+
+Run against any build of the program:
+
+    tests/greet_test.py --exe build/release/greet
+    tests/greet_test.py --exe greet.exe --runner wine --platform win32 Model
+
+GREET_EXE, GREET_RUNNER and GREET_PLATFORM stand in for the options.
+Anything after the options goes to unittest (a class or test name, -v, -k).
+"""
+
+import argparse
+import os
+import pty
+import random
+import re
+import select
+import shlex
+import subprocess
+import sys
+import threading
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from typing import NamedTuple
+
+GREETING = b"Hello world"
+WORD_MAX = 39
+# The C locale's white space, which is what ends or precedes a word.
+WHITE = b" \t\n\v\f\r"
+TIMEOUT = 60
+
+
+class Platform(NamedTuple):
+    address: bytes  # pattern of the whole "%p" text
+    newline: bytes  # a line end as it reaches the pipe
+    pointer: int  # bytes in an address
+    windows: bool
+
+
+# What each build's address text and line end look like; the cases below
+# are the same for all of them.
+PLATFORMS = {
+    "linux64": Platform(rb"0x[0-9a-f]{1,16}", b"\n", 8, False),
+    "linux32": Platform(rb"0x[0-9a-f]{1,8}", b"\n", 4, False),
+    "win32": Platform(rb"[0-9A-F]{8}", b"\r\n", 4, True),
+}
+
+
+def options():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--exe", default=os.environ.get("GREET_EXE"))
+    ap.add_argument("--runner", default=os.environ.get("GREET_RUNNER", ""),
+                    help="command line to run the program under, e.g. wine")
+    ap.add_argument("--platform", choices=PLATFORMS,
+                    default=os.environ.get("GREET_PLATFORM", "linux64"))
+    opts, rest = ap.parse_known_args()
+    if not opts.exe:
+        ap.error("no program to test: give --exe or set GREET_EXE")
+    return opts, rest
+
+
+# Read first: the skips below depend on what is under test.
+OPTS, UNITTEST_ARGS = options()
+EXE = os.path.abspath(OPTS.exe)
+RUNNER = shlex.split(OPTS.runner)
+PLATFORM = PLATFORMS[OPTS.platform]
+
+
+class Run(NamedTuple):
+    out: bytes
+    err: bytes
+    status: int
+
+
+def command(args=()):
+    return [*RUNNER, EXE, *args]
+
+
+def run(data=b"", args=(), **kw):
+    kw.setdefault("stdout", subprocess.PIPE)
+    p = subprocess.run(command(args), input=data, stderr=subprocess.PIPE,
+                       timeout=TIMEOUT, **kw)
+    return Run(p.stdout, p.stderr, p.returncode)
+
+
+def model(data):
+    """The word greet should echo for this input."""
+    word = data.lstrip(WHITE)[:WORD_MAX]
+    for i, c in enumerate(word):
+        if c in WHITE:
+            word = word[:i]
+            break
+    # Whatever follows a NUL is stored, but puts stops there.
+    return word.split(b"\0", 1)[0]
+
+
+def transcript(*lines):
+    """Pattern for a whole run's output; the address is group 1."""
+    nl = re.escape(PLATFORM.newline)
+    body = b"".join(re.escape(line) + nl for line in lines)
+    return re.compile(re.escape(GREETING) + body +
+                      b"(" + PLATFORM.address + b")" + nl, re.S)
+
+
+def read_until(fd, want, timeout=TIMEOUT):
+    """Read fd until it holds want; fail rather than wait forever."""
+    got = b""
+    while want not in got:
+        ready, _, _ = select.select([fd], [], [], timeout)
+        if not ready:
+            raise AssertionError(f"waited for {want!r}, have {got!r}")
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise AssertionError(f"end of output before {want!r}: {got!r}")
+        got += chunk
+    return got
+
+
+def read_all(fd):
+    got = b""
+    while True:
+        ready, _, _ = select.select([fd], [], [], TIMEOUT)
+        if not ready:
+            raise AssertionError(f"no end of output after {got!r}")
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # a pty master once the slave side is gone
+            chunk = b""
+        if not chunk:
+            return got
+        got += chunk
+
+
+class Case(unittest.TestCase):
+    def assertGreets(self, res, word, msg=None):
+        """A good run: the whole output, no errors, status from the address."""
+        m = transcript(word).fullmatch(res.out)
+        self.assertIsNotNone(m, f"{msg or ''} output {res.out!r}")
+        self.assertEqual(res.err, b"", msg)
+        self.assertEqual(res.status, len(m[1]) + 1, msg)
+        return m[1]
+
+
+class Echo(Case):
+    """What is read from standard input and echoed."""
+
+    def test_words(self):
+        cases = [
+            (b"hello\n", b"hello"),
+            (b"hello", b"hello"),
+            (b"two words\n", b"two"),
+            (b"first\nsecond\n", b"first"),
+            (b"crlf\r\nnext\r\n", b"crlf"),
+            (b"\xc3\xa9t\xc3\xa9 \x80\xff", b"\xc3\xa9t\xc3\xa9"),
+            (b"\x80\x9f\xa0\xfe\xff", b"\x80\x9f\xa0\xfe\xff"),
+            (b"a" * 39, b"a" * 39),
+            (b"b" * 39 + b" tail", b"b" * 39),
+            (b"c" * 40, b"c" * 39),
+            (b"d" * 39 + b"X more", b"d" * 39),
+            (b"e" * 5000 + b"\n", b"e" * 39),
+            # A NUL is part of the word as read, and ends it as written.
+            (b"ab\0cd ef", b"ab"),
+            (b"\0abc", b""),
+            (b"x" * 38 + b"\0" + b"y" * 10, b"x" * 38),
+        ]
+        cases += [(ws * 3 + b"word" + ws, b"word") for ws in
+                  (bytes([c]) for c in WHITE)]
+        cases.append((b" \t\n\v\f\r\r\n\n  mixed", b"mixed"))
+        for data, word in cases:
+            with self.subTest(data=data[:60]):
+                self.assertGreets(run(data), word)
+
+    def test_no_word(self):
+        for data in (b"", b" ", b"\n", b"\n\n\n", WHITE * 100):
+            with self.subTest(data=data[:20]):
+                self.assertGreets(run(data), b"")
+
+    def test_closed_stdin(self):
+        self.assertGreets(run(None, stdin=None, preexec_fn=lambda: os.close(0)), b"")
+
+    def test_endless_word(self):
+        """A writer that never stops: greet takes what it needs and ends."""
+        fed = 0
+
+        def feed():
+            nonlocal fed
+            chunk = b"z" * 4096
+            try:
+                while True:
+                    p.stdin.write(chunk)
+                    fed += len(chunk)
+            except OSError:
+                pass
+
+        with subprocess.Popen(command(), bufsize=0, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as p:
+            writer = threading.Thread(target=feed, daemon=True)
+            writer.start()
+            try:
+                out, err = p.stdout.read(), p.stderr.read()
+                status = p.wait(TIMEOUT)
+            finally:
+                p.kill()
+            writer.join(TIMEOUT)
+        self.assertFalse(writer.is_alive())
+        self.assertGreets(Run(out, err, status), b"z" * 39)
+        # A pipe's worth and a buffer, not everything on offer.
+        self.assertLess(fed, 1 << 20)
+
+
+class Streams(Case):
+    """Standard output that cannot be written."""
+
+    def assertFails(self, res):
+        # -1 from main, as a Unix shell sees it, and nothing said about it.
+        self.assertEqual(res.status, 255)
+        self.assertEqual(res.err, b"")
+
+    @unittest.skipIf(PLATFORM.windows, "no /dev/full for a Windows program")
+    def test_full_device(self):
+        with open("/dev/full", "wb") as full:
+            self.assertFails(run(b"word\n", stdout=full))
+
+    @unittest.skipIf(PLATFORM.windows,
+                     "wine hands a Windows program its own handle for a closed stdout")
+    def test_closed_stdout(self):
+        self.assertFails(run(b"word\n", stdout=None, preexec_fn=lambda: os.close(1)))
+
+    def test_stdout_to_file(self):
+        """Fully buffered output still arrives whole, in order."""
+        import tempfile
+        with tempfile.TemporaryFile() as f:
+            res = run(b"  filed away\n", stdout=f)
+            f.seek(0)
+            self.assertGreets(res._replace(out=f.read()), b"filed")
+
+
+class Arguments(Case):
+    """Arguments are never read; only where argv[1] lives is shown."""
+
+    ARGS = [
+        [],
+        ["ONE"],
+        ["ONE", "TWO", "THREE"],
+        ["%s%n%x"],
+        ["%p%p%p%p", "%99999999d", "\\n"],
+        ["QQ" * 10000],
+        ["ARG%d" % i for i in range(3000)],
+    ]
+
+    def test_arguments_unread(self):
+        for args in self.ARGS:
+            with self.subTest(args=[a[:20] for a in args[:3]], count=len(args)):
+                res = run(b"word\n", args)
+                self.assertGreets(res, b"word")
+                for arg in set(args):
+                    self.assertNotIn(arg.encode(), res.out)
+
+    @unittest.skipIf(RUNNER or PLATFORM.windows, "needs greet as a Linux process of its own")
+    def test_address_is_argv_1(self):
+        """The kernel starts the stack with argc, then argv: argv + 1 is two slots up."""
+        for args in self.ARGS[:3]:
+            with self.subTest(count=len(args)):
+                with subprocess.Popen(command(args), stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE) as p:
+                    out = read_until(p.stdout.fileno(), GREETING)
+                    with open(f"/proc/{p.pid}/stat", "rb") as f:
+                        stat = f.read()
+                    start_stack = int(stat.rsplit(b")", 1)[1].split()[25])
+                    rest, err = p.communicate(b"word\n", TIMEOUT)
+                if start_stack == 0:
+                    self.skipTest("/proc hides the stack start here")
+                address = self.assertGreets(Run(out + rest, err, p.returncode), b"word")
+                self.assertEqual(int(address, 16), start_stack + 2 * PLATFORM.pointer)
+
+
+@unittest.skipIf(PLATFORM.windows, "wine gives a Windows program a console of its own")
+class Terminal(Case):
+    """A person at a terminal sees the greeting before typing."""
+
+    def test_terminal_in_and_out(self):
+        master, slave = pty.openpty()
+        with subprocess.Popen(command(), stdin=slave, stdout=slave,
+                              stderr=subprocess.PIPE, start_new_session=True) as p:
+            os.close(slave)
+            try:
+                seen = read_until(master, GREETING)
+                self.assertEqual(seen, GREETING)
+                os.write(master, b"typed\n")
+                seen += read_all(master)
+                status = p.wait(TIMEOUT)
+                err = p.stderr.read()
+            finally:
+                p.kill()
+                os.close(master)
+        # The terminal echoes the typing, then greet's own lines follow.
+        m = re.fullmatch(re.escape(GREETING + b"typed\r\ntyped\r\n") +
+                         b"(" + PLATFORM.address + b")\r\n", seen)
+        self.assertIsNotNone(m, seen)
+        self.assertEqual(status, len(m[1]) + 1)
+        self.assertEqual(err, b"")
+
+    def test_terminal_in_pipe_out(self):
+        master, slave = pty.openpty()
+        with subprocess.Popen(command(), stdin=slave, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, start_new_session=True) as p:
+            os.close(slave)
+            try:
+                out = read_until(p.stdout.fileno(), GREETING)
+                self.assertEqual(out, GREETING)
+                os.write(master, b"  piped out\n")
+                out += read_all(p.stdout.fileno())
+                status = p.wait(TIMEOUT)
+                err = p.stderr.read()
+            finally:
+                p.kill()
+                os.close(master)
+        self.assertGreets(Run(out, err, status), b"piped")
+
+
+class Model(Case):
+    """Random inputs against a model of the behaviour."""
+
+    SEED = int(os.environ.get("GREET_SEED", "20261218"))
+    COUNT = 400
+    # Bytes a word is made of; no 0x1a, which a Windows text stream reads as its end.
+    WORDISH = bytes(range(0x21, 0x7f)) + bytes(range(0x80, 0x100)) + b"\0\x01\x07\x1b\x7f"
+
+    def sample(self, rng):
+        parts = []
+        for _ in range(rng.randint(0, 4)):
+            parts.append(bytes(rng.choice(WHITE) for _ in range(rng.randint(0, 6))))
+            length = rng.choice([0, 1, 5, 38, 39, 40, 41, 80, rng.randint(1, 300)])
+            parts.append(bytes(rng.choice(self.WORDISH) for _ in range(length)))
+        return b"".join(parts)
+
+    def test_random_inputs(self):
+        rng = random.Random(self.SEED)
+        inputs = [self.sample(rng) for _ in range(self.COUNT)]
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            results = list(pool.map(run, inputs))
+        for n, (data, res) in enumerate(zip(inputs, results)):
+            self.assertGreets(res, model(data),
+                              f"seed {self.SEED}, input {n}: {data!r}")
+
+
+if __name__ == "__main__":
+    result = unittest.main(argv=[sys.argv[0], *UNITTEST_ARGS], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Tell CTest when nothing here could apply to this build.
+    sys.exit(77 if result.testsRun == len(result.skipped) else 0)
