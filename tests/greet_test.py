@@ -136,7 +136,8 @@ class Case(unittest.TestCase):
     def assertGreets(self, res, word, msg=None):
         """A good run: the whole output, no errors, status from the address."""
         m = transcript(word).fullmatch(res.out)
-        self.assertIsNotNone(m, f"{msg or ''} output {res.out!r}")
+        self.assertIsNotNone(m, f"{msg or ''} output {res.out!r}, status {res.status}, "
+                                f"errors {res.err[-300:]!r}")
         self.assertEqual(res.err, b"", msg)
         self.assertEqual(res.status, len(m[1]) + 1, msg)
         return m[1]
@@ -176,6 +177,7 @@ class Echo(Case):
             with self.subTest(data=data[:20]):
                 self.assertGreets(run(data), b"")
 
+    @unittest.skipIf(PLATFORM.windows, "wine takes a closed descriptor for files of its own")
     def test_closed_stdin(self):
         self.assertGreets(run(None, stdin=None, preexec_fn=lambda: os.close(0)), b"")
 
@@ -217,13 +219,12 @@ class Streams(Case):
         self.assertEqual(res.status, 255)
         self.assertEqual(res.err, b"")
 
-    @unittest.skipIf(PLATFORM.windows, "no /dev/full for a Windows program")
+    @unittest.skipIf(PLATFORM.windows, "wine reports writes to /dev/full as done")
     def test_full_device(self):
         with open("/dev/full", "wb") as full:
             self.assertFails(run(b"word\n", stdout=full))
 
-    @unittest.skipIf(PLATFORM.windows,
-                     "wine hands a Windows program its own handle for a closed stdout")
+    @unittest.skipIf(PLATFORM.windows, "wine takes a closed descriptor for files of its own")
     def test_closed_stdout(self):
         self.assertFails(run(b"word\n", stdout=None, preexec_fn=lambda: os.close(1)))
 

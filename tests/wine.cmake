@@ -1,0 +1,13 @@
+# Makes the wine prefix and keeps a wine server up while the tests run, so
+# that each run of greet.exe does not pay for wine's start:
+#   cmake -DWINE=wine -DWINESERVER=wineserver -P wine.cmake   (WINEPREFIX set)
+# The server and what wineboot starts outlive this script: they must not hold
+# CTest's output pipe, or the test never ends.
+file(MAKE_DIRECTORY "$ENV{WINEPREFIX}")
+# A server left from an earlier run would refuse to be made persistent.
+execute_process(COMMAND "${WINESERVER}" --kill OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND "${WINESERVER}" --wait OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND "${WINESERVER}" --persistent
+  OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${WINE} wineboot --init
+  OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
