@@ -14,16 +14,20 @@ main(int, char *argv[])
 	char word[40] = {};
 
 	printf("Hello world");
-	/* A prompt: it must be seen before we block, even through a pipe. */
-	fflush(stdout);
+	/*
+	 * A prompt: it must be seen before we block, even through a pipe.
+	 * fflush(NULL), not fflush(stdout): stdout is the only stream written,
+	 * and naming it would cost a symbol lookup at every start.
+	 */
+	fflush(NULL);
 
-	/* No match leaves word empty, which is what is echoed then. */
+	/* 39 bytes and the NUL fill word; with no match it stays empty. */
 	[[maybe_unused]] int matched = scanf("%39s", word);
 	puts(word);
 
 	int n = printf("%p\n", static_cast<void *>(argv + 1));
 	/* The status claims the line was written; make that true. */
-	if (fflush(stdout) == EOF)
+	if (fflush(NULL) == EOF)
 		return -1;
 	return n;
 }

@@ -1,0 +1,17 @@
+/*
+ * The yardstick: greet's five steps as plain C would have them, with
+ * nothing mended, built as a C programmer would build it.
+ */
+#include <stdio.h>
+
+int
+main(int argc, char *argv[])
+{
+	char word[40];
+
+	(void)argc;
+	printf("Hello world");
+	scanf("%s", word);
+	puts(word);
+	return printf("%p\n", (void *)(argv + 1));
+}
