@@ -21,10 +21,12 @@ def run(*cmd):
 def deb(path, opts):
     files = {line.split()[-1] for line in run("dpkg-deb", "--contents", path).splitlines()}
     problems = [f"no {f}" for f in (f"./usr/{opts.bin}", f"./usr/{opts.man}") if f not in files]
-    # dpkg-shlibdeps' answer, not a hand-written one: the C library and nothing else.
+    # dpkg-shlibdeps' answer, not a hand-written one: the C library and
+    # nothing else, or nothing at all for a static build.
     depends = run("dpkg-deb", "--field", path, "Depends").strip()
-    if not re.fullmatch(r"libc6 \(>= [0-9.~]+\)", depends):
-        problems.append(f"depends on {depends!r}, want libc6 (>= version) alone")
+    want = r"" if opts.static else r"libc6 \(>= [0-9.~]+\)"
+    if not re.fullmatch(want, depends):
+        problems.append(f"depends on {depends!r}, want {want or 'nothing'}")
     arch = run("dpkg-deb", "--field", path, "Architecture").strip()
     if opts.arch and arch != opts.arch:
         problems.append(f"architecture {arch}, want {opts.arch}")
@@ -63,6 +65,7 @@ def main():
     ap.add_argument("--bin", required=True, help="the program, relative to the prefix")
     ap.add_argument("--man", required=True, help="the manual page, relative to the prefix")
     ap.add_argument("--arch", help="the Debian architecture the .deb must have")
+    ap.add_argument("--static", action="store_true", help="greet is statically linked")
     ap.add_argument("generators", nargs="+", choices=CHECKS)
     opts = ap.parse_args()
 
