@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""What one run of greet costs, against the same program in plain C.
+
+Builds the release and the static greet and the yardstick (yardstick.c, the
+five steps as plain C with nothing mended), then prints a table for the three:
+user-space instructions per run, the dynamic loader included (callgrind: the
+same count on every run), wall time per run as a ratio to the yardstick
+(hyperfine, in this run, on empty input), peak resident memory, file size and the shared
+libraries loaded.  Exits 1 if an instruction or library figure is missed;
+wall times are shown, not enforced, as they move with the machine's load.
+
+Needs cmake, a C compiler, valgrind and hyperfine.
+"""
+
+import datetime
+import json
+import os
+import platform
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "build", "bench")
+SHORT = b"word\n"
+LARGE = b"w" * (1 << 20) + b"\n"
+
+# Figures the builds must keep to.
+MAX_RELEASE = 1.02  # the release greet's instructions over the yardstick's
+MAX_STATIC = 0.5  # the static greet's
+MAX_LARGE = 1.02  # a 1 MiB input's over a short one's
+LIBC = re.compile(r"(libc|ld-linux[\w.-]*)\.so[.\d]*")
+
+
+def sh(*cmd, **kw):
+    return subprocess.run(cmd, check=True, cwd=ROOT, **kw)
+
+
+def build():
+    """The three programs, each copied to a path of the same length:
+    argv[0] and the path are on the stack, and their length shows in the count."""
+    for preset in ("release", "static"):
+        sh("cmake", "--preset", preset, stdout=subprocess.DEVNULL)
+        sh("cmake", "--build", "--preset", preset, stdout=subprocess.DEVNULL)
+    os.makedirs(OUT, exist_ok=True)
+    yardstick = os.path.join(OUT, "yardstick")
+    sh(os.environ.get("CC", "cc"), "-O2", "-w", "-o", yardstick,
+       os.path.join(ROOT, "bench", "yardstick.c"))
+    programs = {}
+    for n, (name, path) in enumerate([
+            ("greet (release)", os.path.join(ROOT, "build", "release", "greet")),
+            ("greet (static)", os.path.join(ROOT, "build", "static", "greet")),
+            ("yardstick (plain C)", yardstick)]):
+        os.makedirs(os.path.join(OUT, str(n)), exist_ok=True)
+        programs[name] = shutil.copy2(path, os.path.join(OUT, str(n), "prog"))
+    return programs
+
+
+def instructions(prog, stdin):
+    with open(stdin, "rb") as f:
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", prog],
+                           stdin=f, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           env={}, text=True)
+    return int(re.search(r"Collected : (\d+)", p.stderr)[1])
+
+
+def resident(prog):
+    """Shared objects mapped, and the peak resident set in KiB, while the
+    program waits for its word: by then all it loads and allocates is there.
+    (Not ru_maxrss: Linux counts the forking parent's pages there.)"""
+    p = subprocess.Popen([prog], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            with open(f"/proc/{p.pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "S":
+                    break
+            time.sleep(0.01)
+        with open(f"/proc/{p.pid}/maps") as f:
+            paths = {line.split()[-1] for line in f if len(line.split()) >= 6}
+        with open(f"/proc/{p.pid}/status") as f:
+            peak = int(re.search(r"VmHWM:\s+(\d+) kB", f.read())[1])
+    finally:
+        p.communicate(SHORT)
+    libs = sorted(os.path.basename(x) for x in paths
+                  if ".so" in os.path.basename(x) and os.path.realpath(x) != os.path.realpath(prog))
+    return libs, peak
+
+
+def wall_means(programs):
+    """Mean seconds per run.  Run without a shell, whose start would swamp
+    the difference; hyperfine then gives the programs /dev/null to read."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        sh("hyperfine", "-N", "--ignore-failure", "--warmup", "200", "--runs", "2000",
+           "--style", "none", "--export-json", out.name, *programs.values(),
+           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        results = json.load(out)["results"]
+    return {name: r["mean"] for name, r in zip(programs, results)}
+
+
+def machine():
+    cpu = platform.processor()
+    with open("/proc/cpuinfo") as f:
+        if m := re.search(r"model name\s*: (.*)", f.read()):
+            cpu = m[1].strip()
+    return (f"{datetime.date.today()}, {cpu}, {os.cpu_count()} cores, "
+            f"Linux {platform.release()}, {os.confstr('CS_GNU_LIBC_VERSION')}")
+
+
+def main():
+    for tool in ("cmake", "valgrind", "hyperfine"):
+        if not shutil.which(tool):
+            sys.exit(f"bench: needs {tool} (Debian package: {tool})")
+    programs = build()
+    short, large = os.path.join(OUT, "short.txt"), os.path.join(OUT, "large.txt")
+    with open(short, "wb") as f:
+        f.write(SHORT)
+    with open(large, "wb") as f:
+        f.write(LARGE)
+
+    counts = {name: instructions(prog, short) for name, prog in programs.items()}
+    walls = wall_means(programs)
+    libs, peaks = {}, {}
+    for name, prog in programs.items():
+        libs[name], peaks[name] = resident(prog)
+    base = "yardstick (plain C)"
+
+    print(f"Measured {machine()}")
+    print()
+    print("| build | instructions | × yardstick | wall time × yardstick "
+          "| peak RSS | file size | shared libraries |")
+    print("|---|--:|--:|--:|--:|--:|---|")
+    for name, prog in programs.items():
+        print(f"| {name} | {counts[name]:,} | {counts[name] / counts[base]:.3f} "
+              f"| {walls[name] / walls[base]:.2f} | {peaks[name]:,} KiB "
+              f"| {os.path.getsize(prog):,} B | {', '.join(libs[name]) or 'none'} |")
+    release, static = programs["greet (release)"], "greet (static)"
+    large_count = instructions(release, large)
+    print()
+    print(f"greet (release) on a 1 MiB input: {large_count:,} instructions, "
+          f"{large_count / counts['greet (release)']:.3f} × a short one")
+    print()
+
+    checks = [
+        (counts["greet (release)"] <= MAX_RELEASE * counts[base],
+         f"release greet at most {MAX_RELEASE} × the yardstick's instructions"),
+        (all(LIBC.fullmatch(lib) for lib in libs["greet (release)"]),
+         "release greet loads no shared library but the C library"),
+        (counts[static] <= MAX_STATIC * counts[base],
+         f"static greet at most {MAX_STATIC} × the yardstick's instructions"),
+        (not libs[static], "static greet loads no shared library"),
+        (large_count <= MAX_LARGE * counts["greet (release)"],
+         f"a 1 MiB input at most {MAX_LARGE} × a short one's instructions"),
+    ]
+    for ok, text in checks:
+        print(f"{'ok  ' if ok else 'FAIL'} {text}")
+    lower = walls[static] < walls[base]
+    print(f"{'ok  ' if lower else 'slow'} static greet's wall time below the yardstick's "
+          "(shown, not enforced)")
+    sys.exit(0 if all(ok for ok, _ in checks) else 1)
+
+
+if __name__ == "__main__":
+    main()
