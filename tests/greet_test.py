@@ -19,6 +19,7 @@ import select
 import shlex
 import subprocess
 import sys
+import tempfile
 import threading
 import unittest
 from concurrent.futures import ThreadPoolExecutor
@@ -230,7 +231,6 @@ class Streams(Case):
 
     def test_stdout_to_file(self):
         """Fully buffered output still arrives whole, in order."""
-        import tempfile
         with tempfile.TemporaryFile() as f:
             res = run(b"  filed away\n", stdout=f)
             f.seek(0)
