@@ -34,6 +34,8 @@ MAX_STATIC = 0.5  # the static greet's
 MAX_LARGE = 1.02  # a 1 MiB input's over a short one's
 LIBC = re.compile(r"(libc|ld-linux[\w.-]*)\.so[.\d]*")
 
+RELEASE, STATIC, BASE = "greet (release)", "greet (static)", "yardstick (plain C)"
+
 
 def sh(*cmd, **kw):
     return subprocess.run(cmd, check=True, cwd=ROOT, **kw)
@@ -51,9 +53,9 @@ def build():
        os.path.join(ROOT, "bench", "yardstick.c"))
     programs = {}
     for n, (name, path) in enumerate([
-            ("greet (release)", os.path.join(ROOT, "build", "release", "greet")),
-            ("greet (static)", os.path.join(ROOT, "build", "static", "greet")),
-            ("yardstick (plain C)", yardstick)]):
+            (RELEASE, os.path.join(ROOT, "build", "release", "greet")),
+            (STATIC, os.path.join(ROOT, "build", "static", "greet")),
+            (BASE, yardstick)]):
         os.makedirs(os.path.join(OUT, str(n)), exist_ok=True)
         programs[name] = shutil.copy2(path, os.path.join(OUT, str(n), "prog"))
     return programs
@@ -126,7 +128,6 @@ def main():
     libs, peaks = {}, {}
     for name, prog in programs.items():
         libs[name], peaks[name] = resident(prog)
-    base = "yardstick (plain C)"
 
     print(f"Measured {machine()}")
     print()
@@ -134,30 +135,29 @@ def main():
           "| peak RSS | file size | shared libraries |")
     print("|---|--:|--:|--:|--:|--:|---|")
     for name, prog in programs.items():
-        print(f"| {name} | {counts[name]:,} | {counts[name] / counts[base]:.3f} "
-              f"| {walls[name] / walls[base]:.2f} | {peaks[name]:,} KiB "
+        print(f"| {name} | {counts[name]:,} | {counts[name] / counts[BASE]:.3f} "
+              f"| {walls[name] / walls[BASE]:.2f} | {peaks[name]:,} KiB "
               f"| {os.path.getsize(prog):,} B | {', '.join(libs[name]) or 'none'} |")
-    release, static = programs["greet (release)"], "greet (static)"
-    large_count = instructions(release, large)
+    large_count = instructions(programs[RELEASE], large)
     print()
     print(f"greet (release) on a 1 MiB input: {large_count:,} instructions, "
-          f"{large_count / counts['greet (release)']:.3f} × a short one")
+          f"{large_count / counts[RELEASE]:.3f} × a short one")
     print()
 
     checks = [
-        (counts["greet (release)"] <= MAX_RELEASE * counts[base],
+        (counts[RELEASE] <= MAX_RELEASE * counts[BASE],
          f"release greet at most {MAX_RELEASE} × the yardstick's instructions"),
-        (all(LIBC.fullmatch(lib) for lib in libs["greet (release)"]),
+        (all(LIBC.fullmatch(lib) for lib in libs[RELEASE]),
          "release greet loads no shared library but the C library"),
-        (counts[static] <= MAX_STATIC * counts[base],
+        (counts[STATIC] <= MAX_STATIC * counts[BASE],
          f"static greet at most {MAX_STATIC} × the yardstick's instructions"),
-        (not libs[static], "static greet loads no shared library"),
-        (large_count <= MAX_LARGE * counts["greet (release)"],
+        (not libs[STATIC], "static greet loads no shared library"),
+        (large_count <= MAX_LARGE * counts[RELEASE],
          f"a 1 MiB input at most {MAX_LARGE} × a short one's instructions"),
     ]
     for ok, text in checks:
         print(f"{'ok  ' if ok else 'FAIL'} {text}")
-    lower = walls[static] < walls[base]
+    lower = walls[STATIC] < walls[BASE]
     print(f"{'ok  ' if lower else 'slow'} static greet's wall time below the yardstick's "
           "(shown, not enforced)")
     sys.exit(0 if all(ok for ok, _ in checks) else 1)
