@@ -1,6 +1,4 @@
-# 32-bit x86 Linux, built on a 64-bit host with g++ -m32 (g++-multilib).
-set(CMAKE_SYSTEM_NAME Linux)
+# 32-bit x86 Linux; an x86-64 host runs it as it is.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_FLAGS_INIT -m32)
-set(CMAKE_CXX_FLAGS_INIT -m32)
+set(triple i686-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)

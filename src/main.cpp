@@ -9,7 +9,7 @@
 #include <stdio.h>
 
 int
-main(int, char *argv[])
+main(int /* argc */, char *argv[])
 {
 	char word[40] = {};
 
@@ -19,7 +19,7 @@ main(int, char *argv[])
 	 * fflush(NULL), not fflush(stdout): stdout is the only stream written,
 	 * and naming it would cost a symbol lookup at every start.
 	 */
-	fflush(NULL);
+	fflush(NULL); // NOLINT(cert-err33-c): the last flush reports it
 
 	/* 39 bytes and the NUL fill word; with no match it stays empty. */
 	[[maybe_unused]] int matched = scanf("%39s", word);

@@ -2,16 +2,23 @@
 """Checks on the built greet file itself, read with binutils.
 
     binary_test.py imports   --objdump i686-w64-mingw32-objdump greet.exe
-    binary_test.py hardening --readelf readelf --nm nm --fortified=1 greet
+    binary_test.py hardening --cxx g++ --flags "-O2" greet
+    binary_test.py hardening greet.exe
     binary_test.py libraries --readelf readelf greet
 
 A check that cannot apply to the file (an ELF check on a PE file) exits 77.
+The hardening of an ELF file is held against a probe built by the same
+compiler with every protection it gives: greet must have all the probe has.
 """
 
 import argparse
+import os
 import re
+import shlex
+import struct
 import subprocess
 import sys
+import tempfile
 
 
 def tool(*cmd):
@@ -57,40 +64,130 @@ def elf_dynamic(readelf, path):
     return pairs
 
 
-def check_hardening(opts):
-    """What the ELF can show of the hardening it was built with."""
-    problems = []
-    header = tool(opts.readelf, "-hW", opts.file)
-    dynamic = elf_dynamic(opts.readelf, opts.file)
-    flags = " ".join(v for tag, v in dynamic if tag in ("FLAGS", "FLAGS_1"))
-    if not re.search(r"Type:\s+DYN\b", header) or "PIE" not in flags.split():
-        problems.append("not a position-independent executable")
+def elf_protections(opts, path):
+    """The protections that an ELF file shows it was built with."""
+    found = set()
+    dynamic = elf_dynamic(opts.readelf, path)
+    flags = " ".join(v for tag, v in dynamic if tag in ("FLAGS", "FLAGS_1")).split()
+    if re.search(r"Type:\s+DYN\b", tool(opts.readelf, "-hW", path)) and "PIE" in flags:
+        found.add("position-independent executable")
+    if {"BIND_NOW", "NOW"} & set(flags):
+        found.add("BIND_NOW")
     segments = {}
-    for line in tool(opts.readelf, "-lW", opts.file).splitlines():
+    for line in tool(opts.readelf, "-lW", path).splitlines():
         fields = line.split()
         if fields and fields[0].startswith("GNU_"):
             segments[fields[0]] = " ".join(fields[6:-1])
-    if "GNU_RELRO" not in segments:
-        problems.append("no GNU_RELRO segment")
-    if not {"BIND_NOW", "NOW"} & set(flags.split()):
-        problems.append("no BIND_NOW: RELRO is only partial")
-    if "GNU_STACK" not in segments or "E" in segments["GNU_STACK"]:
-        problems.append(f"stack may be executable: GNU_STACK {segments.get('GNU_STACK')!r}")
+    if "GNU_RELRO" in segments:
+        found.add("RELRO")
+    if "GNU_STACK" in segments and "E" not in segments["GNU_STACK"]:
+        found.add("non-executable stack")
+    # Control-flow protection, as the linker keeps it only where every
+    # object linked in has it: IBT and SHSTK on x86, BTI and PAC on ARM.
+    for m in re.finditer(r"(x86|AArch64) feature: (.*)", tool(opts.readelf, "-nW", path)):
+        found |= {f"{m[1]} {feature.strip()}" for feature in m[2].split(",")}
+    # Landing pads that indirect branches must hit: IBT's on x86, BTI's or
+    # PAC's on ARM. They show in the code even where the notes do not.
+    main = re.search(r"<main>:\n(.*?)(\n\n|$)", tool(opts.objdump, "-d", path), re.S)
+    if main and re.search(r"\b(endbr(32|64)|paci[ab]sp|bti)\b", main[1]):
+        found.add("control-flow landing pads")
     symbols = set()
     for args in (["-D"], []):
-        p = subprocess.run([opts.nm, *args, opts.file], capture_output=True, text=True)
+        p = subprocess.run([opts.nm, *args, path], capture_output=True, text=True)
         symbols |= {line.split()[-1].split("@")[0] for line in p.stdout.splitlines() if line.strip()}
-    wanted = ["__stack_chk_fail"] + (["__printf_chk"] if opts.fortified else [])
-    problems += [f"no {name}: not built with its protection" for name in wanted
-                 if name not in symbols]
+    if "__stack_chk_fail" in symbols:
+        found.add("stack protector")
+    if "__printf_chk" in symbols:
+        found.add("fortified printf")
+    return found
+
+
+# greet's own calls, so that the probe needs what greet needs.
+PROBE = b"""
+#include <stdio.h>
+int main(int, char *argv[])
+{
+	char word[40] = {};
+	[[maybe_unused]] int matched = scanf("%39s", word);
+	puts(word);
+	return printf("%p\\n", static_cast<void *>(argv + 1));
+}
+"""
+# How distributions ask a compiler for hardening; each one the compiler
+# refuses for this target is left out.
+HARDENING = ["-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection",
+             "-mbranch-protection=standard", "-fPIE", "-Wl,-z,relro", "-Wl,-z,now",
+             "-Wl,-z,noexecstack"]
+
+
+def probe(opts, tmp):
+    """A program like greet, built with all the hardening this compiler
+    gives for this target and this kind of build."""
+    source = os.path.join(tmp, "probe.cpp")
+    with open(source, "wb") as f:
+        f.write(PROBE)
+    base = [*shlex.split(opts.cxx), *shlex.split(opts.flags)]
+    link = ["-static-pie"] if opts.static else ["-pie"]
+
+    def builds(flags):
+        p = subprocess.run([*base, *flags, "-o", os.path.join(tmp, "probe"), source],
+                           capture_output=True, text=True)
+        return p.returncode == 0
+
+    accepted = [flag for flag in HARDENING if builds([flag, *link, "-Werror"])]
+    # Fortification is asked for with a macro, which no compiler refuses;
+    # it shows only where compiler and C library support it.
+    if not builds([*accepted, "-U_FORTIFY_SOURCE", "-D_FORTIFY_SOURCE=2", *link]):
+        raise SystemExit(f"cannot build the probe with {base}")
+    return os.path.join(tmp, "probe")
+
+
+def check_elf_hardening(opts):
+    """Every protection the compiler gives a program like greet, greet has."""
+    with tempfile.TemporaryDirectory() as tmp:
+        possible = elf_protections(opts, probe(opts, tmp))
+    has = elf_protections(opts, opts.file)
+    print(f"hardening: this toolchain gives {', '.join(sorted(possible)) or 'nothing'}")
+    return [f"no {name}, which this toolchain gives" for name in sorted(possible - has)]
+
+
+def check_pe_hardening(opts):
+    """ASLR, DEP and on 64 bits high-entropy ASLR, from the PE header."""
+    with open(opts.file, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    if data[pe:pe + 4] != b"PE\0\0":
+        return ["no PE header"]
+    characteristics = struct.unpack_from("<H", data, pe + 22)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", data, optional)[0]
+    wide = magic == 0x20B  # PE32+
+    dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
+    # The base relocation table is data directory 5.
+    directories = optional + (112 if wide else 96)
+    relocations = struct.unpack_from("<II", data, directories + 5 * 8)[1]
+    problems = []
+    wanted = {"DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
+    if wide:
+        wanted["HIGH_ENTROPY_VA"] = 0x20
+    problems += [f"no {name}" for name, bit in wanted.items() if not dll_characteristics & bit]
+    if characteristics & 0x1 or not relocations:
+        problems.append("no relocation table: the loader cannot move it")
     return problems
 
 
+def check_hardening(opts):
+    return (check_elf_hardening if is_elf(opts.file) else check_pe_hardening)(opts)
+
+
 def check_libraries(opts):
-    """Nothing loaded but the C library: no C++ runtime, libm or libgcc_s."""
+    """Nothing loaded but the C library: no C++ runtime, libm or libgcc_s.
+    Some processors take the stack guard from the dynamic loader, which is
+    loaded anyway."""
     needed = [re.search(r"\[(.*)\]", v)[1] for tag, v in elf_dynamic(opts.readelf, opts.file)
               if tag == "NEEDED"]
-    extra = [lib for lib in needed if not re.fullmatch(r"libc\.so\.\d+", lib)]
+    extra = [lib for lib in needed
+             if not re.fullmatch(r"libc\.so\.\d+|ld(-linux[\w-]*|64)\.so\.\d+", lib)]
     return [f"needs {', '.join(extra)}"] if extra else []
 
 
@@ -100,12 +197,15 @@ def main():
     imports = sub.add_parser("imports", help="a PE file's import table")
     imports.add_argument("--objdump", default="objdump")
     imports.set_defaults(run=check_imports)
-    hardening = sub.add_parser("hardening", help="an ELF file's hardening")
+    hardening = sub.add_parser("hardening", help="an ELF or PE file's hardening")
     hardening.add_argument("--readelf", default="readelf")
     hardening.add_argument("--nm", default="nm")
-    hardening.add_argument("--fortified", type=int, choices=(0, 1), default=1,
-                           help="whether it was built with _FORTIFY_SOURCE")
-    hardening.set_defaults(run=check_hardening, elf=True)
+    hardening.add_argument("--objdump", default="objdump")
+    hardening.add_argument("--cxx", default="c++", help="the compiler greet was built with")
+    hardening.add_argument("--flags", default="",
+                           help="its flags for this build, less the hardening")
+    hardening.add_argument("--static", action="store_true", help="greet is statically linked")
+    hardening.set_defaults(run=check_hardening)
     libraries = sub.add_parser("libraries", help="an ELF file's shared libraries")
     libraries.add_argument("--readelf", default="readelf")
     libraries.set_defaults(run=check_libraries, elf=True)

@@ -12,15 +12,17 @@ Anything after the options goes to unittest (a class or test name, -v, -k).
 
 import argparse
 import os
-import pty
 import random
 import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 from typing import NamedTuple
@@ -30,6 +32,7 @@ WORD_MAX = 39
 # The C locale's white space, which is what ends or precedes a word.
 WHITE = b" \t\n\v\f\r"
 TIMEOUT = 60
+TMUX = shutil.which("tmux")
 
 
 class Platform(NamedTuple):
@@ -45,6 +48,7 @@ PLATFORMS = {
     "linux64": Platform(rb"0x[0-9a-f]{1,16}", b"\n", 8, False),
     "linux32": Platform(rb"0x[0-9a-f]{1,8}", b"\n", 4, False),
     "win32": Platform(rb"[0-9A-F]{8}", b"\r\n", 4, True),
+    "win64": Platform(rb"[0-9A-F]{16}", b"\r\n", 8, True),
 }
 
 
@@ -124,10 +128,7 @@ def read_all(fd):
         ready, _, _ = select.select([fd], [], [], TIMEOUT)
         if not ready:
             raise AssertionError(f"no end of output after {got!r}")
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:  # a pty master once the slave side is gone
-            chunk = b""
+        chunk = os.read(fd, 4096)
         if not chunk:
             return got
         got += chunk
@@ -276,48 +277,109 @@ class Arguments(Case):
                 self.assertEqual(int(address, 16), start_stack + 2 * PLATFORM.pointer)
 
 
-@unittest.skipIf(PLATFORM.windows, "wine gives a Windows program a console of its own")
+class Console:
+    """greet alone on a terminal, in a tmux pane, read as a person sees it."""
+
+    def __init__(self, tmp, redirect=""):
+        conf = os.path.join(tmp, "tmux.conf")
+        with open(conf, "w") as f:
+            # Keep the pane once greet ends, for its status and last screen,
+            # and say nothing over what greet left there.
+            f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
+        self.tmux = [TMUX, "-S", os.path.join(tmp, "tmux"), "-f", conf]
+        self.errors = os.path.join(tmp, "errors")
+        run = f"exec {shlex.join(command())} 2>{shlex.quote(self.errors)}{redirect}"
+        subprocess.run([*self.tmux, "new-session", "-d", "-x", "100", "-y", "30", run],
+                       check=True, timeout=TIMEOUT)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run([*self.tmux, "kill-server"], capture_output=True, timeout=TIMEOUT)
+
+    def query(self, fmt):
+        return subprocess.run([*self.tmux, "display-message", "-p", fmt], check=True,
+                              capture_output=True, timeout=TIMEOUT).stdout.decode().strip()
+
+    def screen(self):
+        """The lines on the screen, less trailing blanks."""
+        text = subprocess.run([*self.tmux, "capture-pane", "-p", "-J"], check=True,
+                              capture_output=True, timeout=TIMEOUT).stdout
+        lines = [line.rstrip() for line in text.split(b"\n")]
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def wait_for(self, done, what):
+        deadline = time.monotonic() + TIMEOUT
+        while not done():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"waited for {what}; screen {self.screen()!r}")
+            time.sleep(0.05)
+
+    def raw(self):
+        fd = os.open(self.query("#{pane_tty}"), os.O_RDONLY | os.O_NOCTTY)
+        try:
+            return not termios.tcgetattr(fd)[3] & termios.ICANON
+        finally:
+            os.close(fd)
+
+    def type(self, text):
+        # Wine's console takes the terminal over, in raw mode, a moment after
+        # the program has started, and drops what was typed before.  Nowhere
+        # else does the terminal's mode change.
+        if PLATFORM.windows:
+            self.wait_for(self.raw, "the console to take the terminal")
+        subprocess.run([*self.tmux, "send-keys", "-l", text], check=True, timeout=TIMEOUT)
+        subprocess.run([*self.tmux, "send-keys", "Enter"], check=True, timeout=TIMEOUT)
+
+    def ended(self):
+        """greet's exit status and standard error, once it has ended."""
+        # The pane is dead once its terminal closes, a little before tmux
+        # has the status.
+        ended = "#{pane_dead_status}#{?pane_dead_signal,signal ,}#{pane_dead_signal}"
+        self.wait_for(lambda: self.query(ended), "greet to end")
+        with open(self.errors, "rb") as f:
+            return int(self.query(ended)), f.read()
+
+
+@unittest.skipUnless(TMUX, "needs tmux")
 class Terminal(Case):
     """A person at a terminal sees the greeting before typing."""
 
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+
     def test_terminal_in_and_out(self):
-        master, slave = pty.openpty()
-        with subprocess.Popen(command(), stdin=slave, stdout=slave,
-                              stderr=subprocess.PIPE, start_new_session=True) as p:
-            os.close(slave)
-            try:
-                seen = read_until(master, GREETING)
-                self.assertEqual(seen, GREETING)
-                os.write(master, b"typed\n")
-                seen += read_all(master)
-                status = p.wait(TIMEOUT)
-                err = p.stderr.read()
-            finally:
-                p.kill()
-                os.close(master)
+        with Console(self.tmp) as console:
+            console.wait_for(lambda: console.screen(), "the greeting")
+            self.assertEqual(console.screen(), [GREETING])
+            console.type("typed")
+            status, err = console.ended()
+            screen = console.screen()
         # The terminal echoes the typing, then greet's own lines follow.
-        m = re.fullmatch(re.escape(GREETING + b"typed\r\ntyped\r\n") +
-                         b"(" + PLATFORM.address + b")\r\n", seen)
-        self.assertIsNotNone(m, seen)
-        self.assertEqual(status, len(m[1]) + 1)
+        self.assertEqual(screen[:2], [GREETING + b"typed", b"typed"], screen)
+        self.assertEqual(len(screen), 3, screen)
+        self.assertRegex(screen[2], b"^" + PLATFORM.address + b"$")
+        self.assertEqual(status, len(screen[2]) + 1)
         self.assertEqual(err, b"")
 
     def test_terminal_in_pipe_out(self):
-        master, slave = pty.openpty()
-        with subprocess.Popen(command(), stdin=slave, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, start_new_session=True) as p:
-            os.close(slave)
+        fifo = os.path.join(self.tmp, "out")
+        os.mkfifo(fifo)
+        with Console(self.tmp, " >" + shlex.quote(fifo)) as console:
+            out = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             try:
-                out = read_until(p.stdout.fileno(), GREETING)
-                self.assertEqual(out, GREETING)
-                os.write(master, b"  piped out\n")
-                out += read_all(p.stdout.fileno())
-                status = p.wait(TIMEOUT)
-                err = p.stderr.read()
+                got = read_until(out, GREETING)
+                self.assertEqual(got, GREETING)
+                console.type("  piped out")
+                got += read_all(out)
             finally:
-                p.kill()
-                os.close(master)
-        self.assertGreets(Run(out, err, status), b"piped")
+                os.close(out)
+            status, err = console.ended()
+        self.assertGreets(Run(got, err, status), b"piped")
 
 
 class Model(Case):

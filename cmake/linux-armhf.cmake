@@ -1,0 +1,5 @@
+# 32-bit ARM Linux with hard float (ARMv7, Debian's armhf).
+set(CMAKE_SYSTEM_PROCESSOR armv7l)
+set(triple arm-linux-gnueabihf)
+set(emulator qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)
