@@ -283,12 +283,16 @@ class Console:
     def __init__(self, tmp, redirect=""):
         conf = os.path.join(tmp, "tmux.conf")
         with open(conf, "w") as f:
-            # Keep the pane once greet ends, for its status and last screen,
-            # and say nothing over what greet left there.
+            # Keep the pane once greet ends, for its last screen, and say
+            # nothing over what greet left there.
             f.write("set -g remain-on-exit on\nset -g remain-on-exit-format ''\n")
         self.tmux = [TMUX, "-S", os.path.join(tmp, "tmux"), "-f", conf]
         self.errors = os.path.join(tmp, "errors")
-        run = f"exec {shlex.join(command())} 2>{shlex.quote(self.errors)}{redirect}"
+        self.status = os.path.join(tmp, "status")
+        # The shell keeps greet's status: tmux 3.3 can miss the end of the
+        # process it started, though it sees the terminal close.
+        run = (f"{shlex.join(command())} 2>{shlex.quote(self.errors)}{redirect};"
+               f" echo $? >{shlex.quote(self.status)}")
         subprocess.run([*self.tmux, "new-session", "-d", "-x", "100", "-y", "30", run],
                        check=True, timeout=TIMEOUT)
 
@@ -336,12 +340,9 @@ class Console:
 
     def ended(self):
         """greet's exit status and standard error, once it has ended."""
-        # The pane is dead once its terminal closes, a little before tmux
-        # has the status.
-        ended = "#{pane_dead_status}#{?pane_dead_signal,signal ,}#{pane_dead_signal}"
-        self.wait_for(lambda: self.query(ended), "greet to end")
-        with open(self.errors, "rb") as f:
-            return int(self.query(ended)), f.read()
+        self.wait_for(lambda: self.query("#{pane_dead}") == "1", "greet to end")
+        with open(self.status) as status, open(self.errors, "rb") as errors:
+            return int(status.read()), errors.read()
 
 
 @unittest.skipUnless(TMUX, "needs tmux")
