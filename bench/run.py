@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What one run of greet costs, against the same program in plain C.
 
 Builds the release and the static greet and the yardstick (yardstick.c, the

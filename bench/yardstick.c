@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The yardstick: greet's five steps as plain C would have them, with
  * nothing mended, built as a C programmer would build it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows, built with Debian's mingw-w64 for ${CMAKE_SYSTEM_PROCESSOR} and
 # run under wine.  Included by the toolchain file of each processor.
 set(CMAKE_SYSTEM_NAME Windows)

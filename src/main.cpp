@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * greet: say hello, echo one word, print where argv[1] lives.
  */

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks on the built greet file itself, read with binutils.
 
     binary_test.py imports   --objdump i686-w64-mingw32-objdump greet.exe

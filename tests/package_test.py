@@ -1,46 +1,108 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds greet's packages with CPack and checks what they hold.
 
-    package_test.py --build DIR --out DIR --bin bin/greet --man share/man/man1/greet.1 DEB TGZ
+    package_test.py --build DIR --out DIR --version 1.0.0 --bin bin/greet \\
+        --man share/man/man1/greet.1.gz --doc share/doc/greet DEB RPM TGZ
+
+Where lintian or rpmlint is installed, a .deb or .rpm must also pass it.
 """
 
 import argparse
 import glob
+import hashlib
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
 import zipfile
+
+# A packager's name and an address reserved for examples, given as a
+# packager gives it.
+CONTACT = "Example Packager <packager@example.org>"
+# Directories that the system owns, not any one package.
+STANDARD_DIRS = {"/usr", "/usr/bin", "/usr/share", "/usr/share/doc", "/usr/share/man",
+                 "/usr/share/man/man1", "/usr/share/licenses"}
 
 
 def run(*cmd):
     return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
 
 
+def wanted(opts, licence):
+    return [opts.bin, opts.man, f"{opts.doc}/{licence}"]
+
+
 def deb(path, opts):
     files = {line.split()[-1] for line in run("dpkg-deb", "--contents", path).splitlines()}
-    problems = [f"no {f}" for f in (f"./usr/{opts.bin}", f"./usr/{opts.man}") if f not in files]
+    problems = [f"no {f}" for f in wanted(opts, "copyright") + [f"{opts.doc}/changelog.gz"]
+                if f"./usr/{f}" not in files]
+    if f"./usr/{opts.doc}/LICENSE" in files:
+        problems.append("holds LICENSE beside the copyright file")
+
+    def field(name):
+        return run("dpkg-deb", "--field", path, name).strip()
+
     # dpkg-shlibdeps' answer, not a hand-written one: the C library and
     # nothing else, or nothing at all for a static build.
-    depends = run("dpkg-deb", "--field", path, "Depends").strip()
+    depends = field("Depends")
     want = r"" if opts.static else r"libc6 \(>= [0-9.~]+\)"
     if not re.fullmatch(want, depends):
         problems.append(f"depends on {depends!r}, want {want or 'nothing'}")
-    arch = run("dpkg-deb", "--field", path, "Architecture").strip()
-    if opts.arch and arch != opts.arch:
-        problems.append(f"architecture {arch}, want {opts.arch}")
+    for name, want in [("Architecture", opts.deb_arch), ("Version", opts.version),
+                       ("Maintainer", CONTACT)]:
+        if want and field(name) != want:
+            problems.append(f"{name} {field(name)!r}, want {want!r}")
+    if shutil.which("lintian"):
+        p = subprocess.run(["lintian", "--fail-on", "error,warning", path],
+                           capture_output=True, text=True)
+        problems += [f"lintian: {line}" for line in p.stdout.splitlines()
+                     if re.match(r"[EW]: ", line)]
+        if p.returncode:
+            problems.append(f"lintian exited with {p.returncode}")
     return problems
 
 
-def archive(names, top, opts):
+def rpm(path, opts):
+    def query(fmt):
+        return run("rpm", "-qp", "--queryformat", fmt, path)
+
+    problems = []
+    owned = dict(line.rsplit(" ", 1) for line in
+                 query("[%{FILENAMES} %{FILEMODES:perms}\n]").splitlines())
+    problems += [f"no {f}" for f in wanted(opts, "LICENSE") if f"/usr/{f}" not in owned]
+    problems += [f"owns {d}" for d in sorted(STANDARD_DIRS & set(owned))]
+    for tag, want in [("VERSION", opts.version), ("LICENSE", "MIT"), ("ARCH", opts.rpm_arch),
+                      ("PACKAGER", CONTACT)]:
+        got = query(f"%{{{tag}}}")
+        if want and got != want:
+            problems.append(f"{tag} {got!r}, want {want!r}")
+    summary, description = query("%{SUMMARY}"), query("%{DESCRIPTION}")
+    if summary.lower().startswith("greet") or len(description.splitlines()) < 3:
+        problems.append(f"summary {summary!r} or description {description!r} says too little")
+    if shutil.which("rpmlint"):
+        # Signing is the distributor's step.
+        p = subprocess.run(["rpmlint", path], capture_output=True, text=True)
+        errors = [line for line in p.stdout.splitlines()
+                  if re.search(r"\bE: ", line) and "no-signature" not in line]
+        problems += [f"rpmlint: {line}" for line in errors]
+    return problems
+
+
+def archive(names, opts):
+    top = names[0].split("/")[0]
     names = {n.removeprefix(top + "/") for n in names}
-    return [f"no {f}" for f in (opts.bin, opts.man) if f not in names]
+    problems = [f"no {f}" for f in wanted(opts, "LICENSE") if f not in names]
+    if opts.version not in top:
+        problems.append(f"{top} does not name version {opts.version}")
+    return problems
 
 
 def tgz(path, opts):
     with tarfile.open(path) as t:
-        problems = archive(t.getnames(), t.getnames()[0].split("/")[0], opts)
+        problems = archive(t.getnames(), opts)
         exe = [m for m in t.getmembers() if m.name.endswith("/" + opts.bin)]
         if exe and not exe[0].mode & 0o111:
             problems.append(f"{opts.bin} is not executable")
@@ -49,11 +111,23 @@ def tgz(path, opts):
 
 def zip_(path, opts):
     with zipfile.ZipFile(path) as z:
-        names = z.namelist()
-    return archive(names, names[0].split("/")[0], opts)
+        return archive(z.namelist(), opts)
 
 
-CHECKS = {"DEB": ("deb", deb), "TGZ": ("tar.gz", tgz), "ZIP": ("zip", zip_)}
+def checksum(path):
+    """The SHA-256 file CPack writes beside a package must match it."""
+    if not os.path.exists(path + ".sha256"):
+        return [f"no {os.path.basename(path)}.sha256"]
+    with open(path + ".sha256") as f:
+        digest, name = f.read().split()
+    with open(path, "rb") as f:
+        actual = hashlib.sha256(f.read()).hexdigest()
+    if name != os.path.basename(path) or digest != actual:
+        return [f"checksum file says {digest} {name}, the package is {actual}"]
+    return []
+
+
+CHECKS = {"DEB": ("deb", deb), "RPM": ("rpm", rpm), "TGZ": ("tar.gz", tgz), "ZIP": ("zip", zip_)}
 
 
 def main():
@@ -62,9 +136,12 @@ def main():
     ap.add_argument("--out", required=True, help="where the packages go")
     ap.add_argument("--config", default="Release")
     ap.add_argument("--cpack", default="cpack")
+    ap.add_argument("--version", required=True, help="the version the packages must have")
     ap.add_argument("--bin", required=True, help="the program, relative to the prefix")
     ap.add_argument("--man", required=True, help="the manual page, relative to the prefix")
-    ap.add_argument("--arch", help="the Debian architecture the .deb must have")
+    ap.add_argument("--doc", required=True, help="the documentation folder, relative to the prefix")
+    ap.add_argument("--deb-arch", help="the Debian architecture the .deb must have")
+    ap.add_argument("--rpm-arch", help="the architecture the .rpm must have")
     ap.add_argument("--static", action="store_true", help="greet is statically linked")
     ap.add_argument("generators", nargs="+", choices=CHECKS)
     opts = ap.parse_args()
@@ -73,12 +150,12 @@ def main():
     for gen in opts.generators:
         suffix, check = CHECKS[gen]
         out = os.path.join(opts.out, gen)
-        for old in glob.glob(os.path.join(out, "*." + suffix)):
-            os.remove(old)
+        shutil.rmtree(out, ignore_errors=True)
         run(opts.cpack, "-G", gen, "-C", opts.config, "-B", out,
+            "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
             "--config", os.path.join(opts.build, "CPackConfig.cmake"))
         made = glob.glob(os.path.join(out, "*." + suffix))
-        problems = check(made[0], opts) if len(made) == 1 else [f"made {made}"]
+        problems = check(made[0], opts) + checksum(made[0]) if len(made) == 1 else [f"made {made}"]
         for problem in problems:
             print(f"{gen}: {problem}")
         print(f"{gen}: {'FAILED' if problems else 'ok'} {' '.join(made)}")

@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: MIT
+# Read by CPack for each package format it makes.
+
+# The licence goes in as Debian's copyright file in the .deb, as LICENSE
+# elsewhere: lintian counts a second copy as an extra licence file.
+list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build)
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified / ${build} greet debian /)
+else()
+  set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified / ${build} greet license /)
+endif()
+
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GREET_SOURCE_DATE_EPOCH})
+endif()
+
+# The packager as given when the package is made, not when it was configured.
+if(CPACK_GENERATOR STREQUAL "RPM")
+  string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define packager ${CPACK_PACKAGE_CONTACT}")
+endif()

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Builds this commit twice and fails unless every artifact is the same.
+
+    tests/reproducible.py [PRESET ...]
+
+Clones HEAD into two folders of different length, builds each preset and
+its packages in the first, then, later, in the second, and compares the
+programs, packages and checksum files byte for byte. A difference is named
+with its file and first differing offset.
+"""
+
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PRESETS = ["dev", "release", "static", "clang", "linux-i686", "linux-aarch64",
+           "linux-armhf", "linux-s390x", "win32", "win64"]
+CONTACT = "Example Packager <packager@example.org>"
+ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
+             "packages/*.zip", "packages/*.sha256"]
+
+
+def sh(*cmd, cwd):
+    p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
+    if p.returncode:
+        raise SystemExit(f"{' '.join(cmd)} in {cwd} failed:\n{p.stdout}{p.stderr}")
+
+
+def build(tree, preset):
+    sh("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
+    sh("cmake", "--build", "--preset", preset, cwd=tree)
+    sh("cpack", "--config", f"build/{preset}/CPackConfig.cmake", "-B", f"build/{preset}/packages",
+       "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
+    found = {}
+    for pattern in ARTIFACTS:
+        for path in glob.glob(os.path.join(tree, "build", preset, pattern)):
+            found[os.path.relpath(path, tree)] = path
+    return found
+
+
+def build_all(tree, presets):
+    with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
+        return {k: v for found in pool.map(lambda p: build(tree, p), presets)
+                for k, v in found.items()}
+
+
+def first_difference(a, b):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        x, y = f.read(), g.read()
+    for offset, (c, d) in enumerate(zip(x, y)):
+        if c != d:
+            return offset
+    return None if len(x) == len(y) else min(len(x), len(y))
+
+
+def main():
+    presets = sys.argv[1:] or PRESETS
+    commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
+                            capture_output=True, text=True).stdout.strip()
+    with tempfile.TemporaryDirectory() as tmp:
+        trees = [os.path.join(tmp, "a"), os.path.join(tmp, "second-clone", "of-greet")]
+        builds = []
+        for tree in trees:
+            if builds:
+                time.sleep(2)  # the second build's clock has moved on
+            subprocess.run(["git", "clone", "-q", ROOT, tree], check=True)
+            subprocess.run(["git", "checkout", "-q", commit], cwd=tree, check=True)
+            builds.append(build_all(tree, presets))
+        first, second = builds
+        problems = []
+        for name in sorted(set(first) | set(second)):
+            if name not in first or name not in second:
+                problems.append(f"{name}: made by one build only")
+            elif (offset := first_difference(first[name], second[name])) is not None:
+                problems.append(f"{name}: differs from byte {offset}")
+        for problem in problems:
+            print(problem)
+        print(f"reproducible: {len(first)} artifacts of {len(presets)} presets, "
+              f"{'FAILED' if problems else 'all the same'}")
+        sys.exit(1 if problems or not first else 0)
+
+
+if __name__ == "__main__":
+    main()
