@@ -37,6 +37,15 @@ add_custom_command(OUTPUT copyright changelog.gz
     ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
   VERBATIM)
 add_custom_target(docs ALL DEPENDS greet.1.gz copyright changelog.gz)
+if(GREET_STATIC)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides [[
+# A static PIE has the form of a shared object, yet it needs no library.
+greet: shared-library-lacks-prerequisites [usr/bin/greet]
+]])
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME greet
+    COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
 
 install(TARGETS greet)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/greet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

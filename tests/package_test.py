@@ -83,10 +83,12 @@ def rpm(path, opts):
     if summary.lower().startswith("greet") or len(description.splitlines()) < 3:
         problems.append(f"summary {summary!r} or description {description!r} says too little")
     if shutil.which("rpmlint"):
-        # Signing is the distributor's step.
+        # Signing is the distributor's step; a static greet is the point of
+        # a static build.
+        allowed = ["no-signature"] + (["statically-linked-binary"] if opts.static else [])
         p = subprocess.run(["rpmlint", path], capture_output=True, text=True)
-        errors = [line for line in p.stdout.splitlines()
-                  if re.search(r"\bE: ", line) and "no-signature" not in line]
+        errors = [line for line in p.stdout.splitlines() if re.search(r"\bE: ", line)
+                  and not any(f"E: {tag}" in line for tag in allowed)]
         problems += [f"rpmlint: {line}" for line in errors]
     return problems
 
