@@ -35,6 +35,15 @@ def wanted(opts, licence):
     return [opts.bin, opts.man, f"{opts.doc}/{licence}"]
 
 
+def described(summary, description):
+    """A summary that is not just the name, and a few lines that quote
+    greet's own greeting as it stands."""
+    if summary.lower().startswith("greet") or len(description.splitlines()) < 3 \
+            or '"Hello world"' not in description:
+        return [f"summary {summary!r} or description {description!r}"]
+    return []
+
+
 def deb(path, opts):
     files = {line.split()[-1] for line in run("dpkg-deb", "--contents", path).splitlines()}
     problems = [f"no {f}" for f in wanted(opts, "copyright") + [f"{opts.doc}/changelog.gz"]
@@ -55,6 +64,7 @@ def deb(path, opts):
                        ("Maintainer", CONTACT)]:
         if want and field(name) != want:
             problems.append(f"{name} {field(name)!r}, want {want!r}")
+    problems += described(*field("Description").split("\n", 1))
     if shutil.which("lintian"):
         p = subprocess.run(["lintian", "--fail-on", "error,warning", path],
                            capture_output=True, text=True)
@@ -79,9 +89,7 @@ def rpm(path, opts):
         got = query(f"%{{{tag}}}")
         if want and got != want:
             problems.append(f"{tag} {got!r}, want {want!r}")
-    summary, description = query("%{SUMMARY}"), query("%{DESCRIPTION}")
-    if summary.lower().startswith("greet") or len(description.splitlines()) < 3:
-        problems.append(f"summary {summary!r} or description {description!r} says too little")
+    problems += described(query("%{SUMMARY}"), query("%{DESCRIPTION}"))
     if shutil.which("rpmlint"):
         # Signing is the distributor's step; a static greet is the point of
         # a static build.
