@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""What one run of greet costs, against the same program in plain C.
+"""What one run of greet costs, against the same program in plain C and
+against the floor.
 
-Builds the release and the static greet and the yardstick (yardstick.c, the
-five steps as plain C with nothing mended), then prints a table for the three:
-user-space instructions per run, the dynamic loader included (callgrind: the
-same count on every run), wall time per run as a ratio to the yardstick
-(hyperfine, in this run, on empty input), peak resident memory, file size and the shared
-libraries loaded.  Exits 1 if an instruction or library figure is missed;
-wall times are shown, not enforced, as they move with the machine's load.
+Builds the release, the static (glibc) and the musl greet, the yardstick
+(yardstick.c, the five steps as plain C with nothing mended) and the floor
+(floor.c, only greet's system calls, no C library), then prints a table for
+the five: user-space instructions per run, the dynamic loader included
+(callgrind: the same count on every run), wall time per run as a ratio to
+the yardstick and to the floor (hyperfine, in this run, on empty input),
+peak resident memory, file size and the shared libraries loaded.  Exits 1
+if an instruction or library figure is missed; wall times are shown, not
+enforced, as they move with the machine's load.
 
-Needs cmake, a C compiler, valgrind and hyperfine.
+Needs cmake, a C compiler, musl-dev, valgrind and hyperfine, on x86-64.
 """
 
 import datetime
@@ -32,10 +35,13 @@ LARGE = b"w" * (1 << 20) + b"\n"
 # Figures the builds must keep to.
 MAX_RELEASE = 1.02  # the release greet's instructions over the yardstick's
 MAX_STATIC = 0.5  # the static greet's
+MAX_MUSL = 0.05  # the musl greet's
+GOAL_FLOOR = 1.2  # the musl greet's wall time over the floor's: a goal, not enforced
 MAX_LARGE = 1.02  # a 1 MiB input's over a short one's
 LIBC = re.compile(r"(libc|ld-linux[\w.-]*)\.so[.\d]*")
 
-RELEASE, STATIC, BASE = "greet (release)", "greet (static)", "yardstick (plain C)"
+RELEASE, STATIC, MUSL = "greet (release)", "greet (static)", "greet (linux-musl)"
+BASE, FLOOR = "yardstick (plain C)", "floor (system calls only)"
 
 
 def sh(*cmd, **kw):
@@ -43,20 +49,24 @@ def sh(*cmd, **kw):
 
 
 def build():
-    """The three programs, each copied to a path of the same length:
+    """The five programs, each copied to a path of the same length:
     argv[0] and the path are on the stack, and their length shows in the count."""
-    for preset in ("release", "static"):
+    for preset in ("release", "static", "linux-musl"):
         sh("cmake", "--preset", preset, stdout=subprocess.DEVNULL)
         sh("cmake", "--build", "--preset", preset, stdout=subprocess.DEVNULL)
     os.makedirs(OUT, exist_ok=True)
-    yardstick = os.path.join(OUT, "yardstick")
-    sh(os.environ.get("CC", "cc"), "-O2", "-w", "-o", yardstick,
-       os.path.join(ROOT, "bench", "yardstick.c"))
+    cc = os.environ.get("CC", "cc")
+    yardstick, floor = os.path.join(OUT, "yardstick"), os.path.join(OUT, "floor")
+    sh(cc, "-O2", "-w", "-o", yardstick, os.path.join(ROOT, "bench", "yardstick.c"))
+    sh(cc, "-O2", "-static", "-nostdlib", "-fno-stack-protector", "-fno-pie", "-no-pie",
+       "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
     programs = {}
     for n, (name, path) in enumerate([
             (RELEASE, os.path.join(ROOT, "build", "release", "greet")),
             (STATIC, os.path.join(ROOT, "build", "static", "greet")),
-            (BASE, yardstick)]):
+            (MUSL, os.path.join(ROOT, "build", "linux-musl", "greet")),
+            (BASE, yardstick),
+            (FLOOR, floor)]):
         os.makedirs(os.path.join(OUT, str(n)), exist_ok=True)
         programs[name] = shutil.copy2(path, os.path.join(OUT, str(n), "prog"))
     return programs
@@ -132,13 +142,14 @@ def main():
 
     print(f"Measured {machine()}")
     print()
-    print("| build | instructions | × yardstick | wall time × yardstick "
+    print("| build | instructions | × yardstick | wall time × yardstick | wall time × floor "
           "| peak RSS | file size | shared libraries |")
-    print("|---|--:|--:|--:|--:|--:|---|")
+    print("|---|--:|--:|--:|--:|--:|--:|---|")
     for name, prog in programs.items():
         print(f"| {name} | {counts[name]:,} | {counts[name] / counts[BASE]:.3f} "
-              f"| {walls[name] / walls[BASE]:.2f} | {peaks[name]:,} KiB "
-              f"| {os.path.getsize(prog):,} B | {', '.join(libs[name]) or 'none'} |")
+              f"| {walls[name] / walls[BASE]:.2f} | {walls[name] / walls[FLOOR]:.2f} "
+              f"| {peaks[name]:,} KiB | {os.path.getsize(prog):,} B "
+              f"| {', '.join(libs[name]) or 'none'} |")
     large_count = instructions(programs[RELEASE], large)
     print()
     print(f"greet (release) on a 1 MiB input: {large_count:,} instructions, "
@@ -153,6 +164,9 @@ def main():
         (counts[STATIC] <= MAX_STATIC * counts[BASE],
          f"static greet at most {MAX_STATIC} × the yardstick's instructions"),
         (not libs[STATIC], "static greet loads no shared library"),
+        (counts[MUSL] <= MAX_MUSL * counts[BASE],
+         f"musl greet at most {MAX_MUSL} × the yardstick's instructions"),
+        (not libs[MUSL], "musl greet loads no shared library"),
         (large_count <= MAX_LARGE * counts[RELEASE],
          f"a 1 MiB input at most {MAX_LARGE} × a short one's instructions"),
     ]
@@ -161,6 +175,9 @@ def main():
     lower = walls[STATIC] < walls[BASE]
     print(f"{'ok  ' if lower else 'slow'} static greet's wall time below the yardstick's "
           "(shown, not enforced)")
+    to_floor = walls[MUSL] / walls[FLOOR]
+    print(f"{'ok  ' if to_floor <= GOAL_FLOOR else 'slow'} musl greet's wall time "
+          f"{to_floor:.2f} × the floor's, goal {GOAL_FLOOR} (shown, not enforced)")
     sys.exit(0 if all(ok for ok, _ in checks) else 1)
 
 

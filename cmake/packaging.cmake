@@ -37,19 +37,14 @@ add_custom_command(OUTPUT copyright changelog.gz
     ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
   VERBATIM)
 add_custom_target(docs ALL DEPENDS greet.1.gz copyright changelog.gz)
-if(GREET_STATIC)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides [[
-# A static PIE has the form of a shared object, yet it needs no library.
-greet: shared-library-lacks-prerequisites [usr/bin/greet]
-]])
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME greet
-    COMPONENT debian EXCLUDE_FROM_ALL)
-endif()
-
 install(TARGETS greet)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/greet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+# A static musl greet carries musl's code, and with it musl's notice.
+if(GREET_LIBC STREQUAL "musl")
+  install(FILES /usr/share/doc/musl-dev/copyright
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME THIRD-PARTY-NOTICES)
+endif()
 # Debian's form of the licence and the changes, for the .deb alone.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
@@ -72,6 +67,15 @@ if(WIN32)
   set(package_generators ZIP)
   math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
   set(CPACK_SYSTEM_NAME win${bits})
+elseif(GREET_LIBC STREQUAL "musl")
+  # Distributions link their own C library: for musl, only the archive
+  # that runs anywhere.
+  set(package_generators TGZ)
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}-musl)
+elseif(GREET_STATIC)
+  # A static glibc greet would ship glibc under the LGPL; the static greet
+  # that is shipped is the musl one.
+  set(package_generators)
 else()
   set(package_generators DEB RPM TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
@@ -109,4 +113,8 @@ set(CPACK_RPM_SPEC_MORE_DEFINE [[
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none]])
 
-include(CPack)
+if(package_generators)
+  include(CPack)
+else()
+  message(STATUS "Packages: none for a static build on glibc")
+endif()

@@ -6,6 +6,7 @@
     binary_test.py hardening --cxx g++ --flags "-O2" greet
     binary_test.py hardening greet.exe
     binary_test.py libraries --readelf readelf greet
+    binary_test.py no-glibc --readelf readelf greet
 
 A check that cannot apply to the file (an ELF check on a PE file) exits 77.
 The hardening of an ELF file is held against a probe built by the same
@@ -192,6 +193,23 @@ def check_libraries(opts):
     return [f"needs {', '.join(extra)}"] if extra else []
 
 
+# What glibc leaves in a program it is part of or loads it: its version
+# tags, its name, its loaders and its shared library.
+GLIBC_TRACES = re.compile(rb"GLIBC_[0-9A-Z_.]+|glibc|GNU C Library|ld-linux[\w.-]*|ld64\.so|libc\.so\.6")
+
+
+def check_no_glibc(opts):
+    """A program on another C library: no glibc in it, no loader for it."""
+    problems = []
+    if re.search(r"Requesting program interpreter", tool(opts.readelf, "-lW", opts.file)):
+        problems.append("has a program interpreter")
+    with open(opts.file, "rb") as f:
+        traces = sorted({m.decode(errors="replace") for m in GLIBC_TRACES.findall(f.read())})
+    if traces:
+        problems.append(f"holds {', '.join(traces)}")
+    return problems + check_libraries(opts)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     sub = ap.add_subparsers(dest="check", required=True)
@@ -210,6 +228,9 @@ def main():
     libraries = sub.add_parser("libraries", help="an ELF file's shared libraries")
     libraries.add_argument("--readelf", default="readelf")
     libraries.set_defaults(run=check_libraries, elf=True)
+    no_glibc = sub.add_parser("no-glibc", help="an ELF file built on another C library")
+    no_glibc.add_argument("--readelf", default="readelf")
+    no_glibc.set_defaults(run=check_no_glibc, elf=True)
     for p in sub.choices.values():
         p.add_argument("file")
     opts = ap.parse_args()

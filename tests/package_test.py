@@ -6,6 +6,7 @@
         --man share/man/man1/greet.1.gz --doc share/doc/greet DEB RPM TGZ
 
 Where lintian or rpmlint is installed, a .deb or .rpm must also pass it.
+With --notice, an archive must carry that file's text in THIRD-PARTY-NOTICES.
 """
 
 import argparse
@@ -55,11 +56,10 @@ def deb(path, opts):
         return run("dpkg-deb", "--field", path, name).strip()
 
     # dpkg-shlibdeps' answer, not a hand-written one: the C library and
-    # nothing else, or nothing at all for a static build.
+    # nothing else.
     depends = field("Depends")
-    want = r"" if opts.static else r"libc6 \(>= [0-9.~]+\)"
-    if not re.fullmatch(want, depends):
-        problems.append(f"depends on {depends!r}, want {want or 'nothing'}")
+    if not re.fullmatch(r"libc6 \(>= [0-9.~]+\)", depends):
+        problems.append(f"depends on {depends!r}, want libc6 alone")
     for name, want in [("Architecture", opts.deb_arch), ("Version", opts.version),
                        ("Maintainer", CONTACT)]:
         if want and field(name) != want:
@@ -91,28 +91,33 @@ def rpm(path, opts):
             problems.append(f"{tag} {got!r}, want {want!r}")
     problems += described(query("%{SUMMARY}"), query("%{DESCRIPTION}"))
     if shutil.which("rpmlint"):
-        # Signing is the distributor's step; a static greet is the point of
-        # a static build.
-        allowed = ["no-signature"] + (["statically-linked-binary"] if opts.static else [])
+        # Signing is the distributor's step.
         p = subprocess.run(["rpmlint", path], capture_output=True, text=True)
         errors = [line for line in p.stdout.splitlines() if re.search(r"\bE: ", line)
-                  and not any(f"E: {tag}" in line for tag in allowed)]
+                  and "E: no-signature" not in line]
         problems += [f"rpmlint: {line}" for line in errors]
     return problems
 
 
-def archive(names, opts):
+def archive(names, read, opts):
     top = names[0].split("/")[0]
     names = {n.removeprefix(top + "/") for n in names}
     problems = [f"no {f}" for f in wanted(opts, "LICENSE") if f not in names]
     if opts.version not in top:
         problems.append(f"{top} does not name version {opts.version}")
+    notices = f"{opts.doc}/THIRD-PARTY-NOTICES"
+    if opts.notice:
+        held = read(f"{top}/{notices}") if notices in names else b""
+        for notice in opts.notice:
+            with open(notice, "rb") as f:
+                if f.read().strip() not in held:
+                    problems.append(f"{notices} lacks the text of {notice}")
     return problems
 
 
 def tgz(path, opts):
     with tarfile.open(path) as t:
-        problems = archive(t.getnames(), opts)
+        problems = archive(t.getnames(), lambda name: t.extractfile(name).read(), opts)
         exe = [m for m in t.getmembers() if m.name.endswith("/" + opts.bin)]
         if exe and not exe[0].mode & 0o111:
             problems.append(f"{opts.bin} is not executable")
@@ -121,7 +126,7 @@ def tgz(path, opts):
 
 def zip_(path, opts):
     with zipfile.ZipFile(path) as z:
-        return archive(z.namelist(), opts)
+        return archive(z.namelist(), z.read, opts)
 
 
 def checksum(path):
@@ -152,7 +157,8 @@ def main():
     ap.add_argument("--doc", required=True, help="the documentation folder, relative to the prefix")
     ap.add_argument("--deb-arch", help="the Debian architecture the .deb must have")
     ap.add_argument("--rpm-arch", help="the architecture the .rpm must have")
-    ap.add_argument("--static", action="store_true", help="greet is statically linked")
+    ap.add_argument("--notice", action="append", default=[],
+                    help="a notice of others' code that an archive must carry")
     ap.add_argument("generators", nargs="+", choices=CHECKS)
     opts = ap.parse_args()
 

@@ -7,7 +7,8 @@
 Clones HEAD into two folders of different length, builds each preset and
 its packages in the first, then, later, in the second, and compares the
 programs, packages and checksum files byte for byte. A difference is named
-with its file and first differing offset.
+with its file and first differing offset.  No two presets may make
+packages of one name: a release puts them all side by side.
 """
 
 import glob
@@ -20,7 +21,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PRESETS = ["dev", "release", "static", "clang", "linux-i686", "linux-aarch64",
-           "linux-armhf", "linux-s390x", "win32", "win64"]
+           "linux-armhf", "linux-s390x", "linux-musl", "linux-musl-aarch64", "win32", "win64"]
 CONTACT = "Example Packager <packager@example.org>"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
              "packages/*.zip", "packages/*.sha256"]
@@ -35,8 +36,9 @@ def sh(*cmd, cwd):
 def build(tree, preset):
     sh("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
     sh("cmake", "--build", "--preset", preset, cwd=tree)
-    sh("cpack", "--config", f"build/{preset}/CPackConfig.cmake", "-B", f"build/{preset}/packages",
-       "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
+    if os.path.exists(os.path.join(tree, "build", preset, "CPackConfig.cmake")):
+        sh("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
+           "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
     found = {}
     for pattern in ARTIFACTS:
         for path in glob.glob(os.path.join(tree, "build", preset, pattern)):
@@ -59,6 +61,17 @@ def first_difference(a, b):
     return None if len(x) == len(y) else min(len(x), len(y))
 
 
+def repeated_names(artifacts):
+    """Package file names that more than one preset makes."""
+    makers = {}
+    for path in artifacts:
+        parts = path.split(os.sep)  # build/PRESET/packages/NAME
+        if len(parts) == 4 and parts[2] == "packages":
+            makers.setdefault(parts[3], []).append(parts[1])
+    return [f"{name}: made by {', '.join(sorted(presets))}"
+            for name, presets in sorted(makers.items()) if len(presets) > 1]
+
+
 def main():
     presets = sys.argv[1:] or PRESETS
     commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
@@ -79,6 +92,7 @@ def main():
                 problems.append(f"{name}: made by one build only")
             elif (offset := first_difference(first[name], second[name])) is not None:
                 problems.append(f"{name}: differs from byte {offset}")
+        problems += repeated_names(first)
         for problem in problems:
             print(problem)
         print(f"reproducible: {len(first)} artifacts of {len(presets)} presets, "

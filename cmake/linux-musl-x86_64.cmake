@@ -1,0 +1,4 @@
+# SPDX-License-Identifier: MIT
+# x86-64 Linux on musl.
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)
