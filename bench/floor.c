@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
  * The floor: greet's job on x86-64 Linux with no C library at all, making

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
  * The yardstick: greet's five steps as plain C would have them, with

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Debian's copyright file and compressed changelog, made in the current
 # folder from LICENSE and CHANGELOG.md, which stay the only copies kept:
@@ -12,6 +13,12 @@ set(holder "${CMAKE_MATCH_1}")
 string(STRIP "${CMAKE_MATCH_2}" text)
 string(REPLACE "\n\n" "\n.\n" text "${text}")
 string(REPLACE "\n" "\n " text "${text}")
+# The code of others in the program, where its link was traced.
+set(third_party "")
+if(EXISTS third-party.dep5)
+  file(READ third-party.dep5 third_party)
+  string(CONFIGURE "${third_party}" third_party @ONLY)
+endif()
 file(WRITE copyright "\
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${NAME}
@@ -20,7 +27,7 @@ Files: *
 Copyright: ${holder}
 License: MIT
  ${text}
-")
+${third_party}")
 
 # Midnight UTC of a date, as seconds since the epoch (days from the civil
 # date, after Howard Hinnant).

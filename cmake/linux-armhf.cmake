@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # 32-bit ARM Linux with hard float (ARMv7, Debian's armhf).
 set(CMAKE_SYSTEM_PROCESSOR armv7l)

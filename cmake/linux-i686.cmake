@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # 32-bit x86 Linux; an x86-64 host runs it as it is.
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # x86-64 Linux on musl.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # 64-bit IBM Z Linux: big-endian.
 set(CMAKE_SYSTEM_PROCESSOR s390x)

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Linux on another processor: Debian's cross g++ for ${triple}, linking
 # against its cross libc, and run against the target's own libc6 (Debian

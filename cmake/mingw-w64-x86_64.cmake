@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # 64-bit Windows.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

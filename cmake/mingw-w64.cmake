@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Windows, built with Debian's mingw-w64 for ${CMAKE_SYSTEM_PROCESSOR} and
 # run under wine.  Included by the toolchain file of each processor.

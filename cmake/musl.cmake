@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Linux with musl in place of glibc: Debian's g++ (${triple}-g++ for
 # another processor) against musl-dev's headers and libc.a, linked only as a

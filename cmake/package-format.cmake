@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Read by CPack for each package format it makes.
 
@@ -12,6 +13,16 @@ endif()
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GREET_SOURCE_DATE_EPOCH})
+endif()
+
+# The licence of what is inside: greet's, and that of the code of others
+# its link took.
+set(third_party ${CPACK_GREET_BINARY_DIR}/third-party.spdx)
+if(EXISTS ${third_party})
+  file(READ ${third_party} licences)
+  if(licences)
+    set(CPACK_RPM_PACKAGE_LICENSE "${CPACK_RPM_PACKAGE_LICENSE} AND ${licences}")
+  endif()
 endif()
 
 # The packager as given when the package is made, not when it was configured.

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # What is installed beside the program, and the packages CPack makes of it.
 
@@ -29,22 +30,37 @@ add_custom_command(OUTPUT greet.1.gz
   COMMAND ${GZIP} -9nkf greet.1
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/greet.1
   VERBATIM)
+
+# The notices owed to the code of others that the link put into greet, as
+# the linker's map and dpkg tell them; without dpkg they cannot be traced.
+find_program(DPKG dpkg)
+set(notices)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND DPKG)
+  set(notices THIRD-PARTY-NOTICES third-party.dep5 third-party.spdx)
+  target_link_options(greet PRIVATE LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/greet.map)
+  add_custom_command(OUTPUT ${notices}
+    COMMAND ${CMAKE_COMMAND} -DMAP=greet.map -DDPKG=${DPKG} -DNAME=${PROJECT_NAME}
+      -P ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+    DEPENDS greet ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
+    VERBATIM)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+else()
+  message(STATUS "Third-party notices: not traced without GNU ld's map and dpkg")
+endif()
+list(TRANSFORM notices PREPEND ${CMAKE_CURRENT_BINARY_DIR}/)
+
 add_custom_command(OUTPUT copyright changelog.gz
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}
     "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -DGZIP=${GZIP}
     -P ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake ${notices}
   VERBATIM)
-add_custom_target(docs ALL DEPENDS greet.1.gz copyright changelog.gz)
+add_custom_target(docs ALL DEPENDS greet.1.gz copyright changelog.gz ${notices})
 install(TARGETS greet)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/greet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
-# A static musl greet carries musl's code, and with it musl's notice.
-if(GREET_LIBC STREQUAL "musl")
-  install(FILES /usr/share/doc/musl-dev/copyright
-    DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME THIRD-PARTY-NOTICES)
-endif()
 # Debian's form of the licence and the changes, for the .deb alone.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
@@ -63,6 +79,7 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-format.cmake)
 set(CPACK_GREET_SOURCE_DATE_EPOCH ${source_date_epoch})
+set(CPACK_GREET_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
 if(WIN32)
   set(package_generators ZIP)
   math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
  * greet: say hello, echo one word, print where argv[1] lives.

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Installs a build tree into a fresh prefix and checks what arrived there:
 #   cmake -DBUILD=dir -DCONFIG=Release -DPREFIX=dir "-DFILES=bin/greet;..." -P install.cmake

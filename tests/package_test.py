@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 """Builds greet's packages with CPack and checks what they hold.
 
@@ -6,14 +7,17 @@
         --man share/man/man1/greet.1.gz --doc share/doc/greet DEB RPM TGZ
 
 Where lintian or rpmlint is installed, a .deb or .rpm must also pass it.
-With --notice, an archive must carry that file's text in THIRD-PARTY-NOTICES.
+With --map, the linker's map of greet: every package that gave the link an
+input must have its notice in each package made, or be said to ask none.
 """
 
 import argparse
 import glob
 import hashlib
+import io
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -26,6 +30,53 @@ CONTACT = "Example Packager <packager@example.org>"
 # Directories that the system owns, not any one package.
 STANDARD_DIRS = {"/usr", "/usr/bin", "/usr/share", "/usr/share/doc", "/usr/share/man",
                  "/usr/share/man/man1", "/usr/share/licenses"}
+
+
+def traced(path):
+    """{Debian package: its copyright text} for the inputs of the link that
+    came from outside the build, as the linker's map names them."""
+    inputs, members = set(), False
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("Archive member included"):
+                members = True
+            elif re.match(r"[A-Z][a-z]+( [a-z-]+)+", line):  # the next part's heading
+                members = False
+            if members and (m := re.match(r"(/.*\.a)\(", line)):
+                inputs.add(os.path.normpath(m[1]))
+            elif m := re.fullmatch(r"LOAD (/.*\.o)", line):
+                inputs.add(os.path.normpath(m[1]))
+    packages = {}
+    for path in sorted(inputs):
+        p = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+        if p.returncode:
+            p = subprocess.run(["dpkg", "-S", os.path.realpath(path)],
+                               capture_output=True, text=True)
+        name = re.match(r"[^ ,:]+", p.stdout)[0] if p.returncode == 0 else None
+        if name is None:
+            raise SystemExit(f"{path}: no Debian package owns it")
+        with open(f"/usr/share/doc/{name}/copyright", "rb") as f:
+            packages[name] = f.read().strip()
+    return packages
+
+
+def noticed(held, opts):
+    """Each package the link took code from has a section in the notices
+    that holds its copyright text, or says why none is owed: an exception
+    in its licence that asks nothing of a binary."""
+    problems = []
+    sections = re.split(rb"\n== ", held)[1:]
+    for name, text in opts.traced.items():
+        mine = [s for s in sections if re.search(rb"\[[^]]*\b" + re.escape(name.encode()) +
+                                                    rb"\b[^]]*\] ==\n", s)]
+        if not mine:
+            problems.append(f"no notice for {name}, whose code the link took")
+        elif text not in mine[0] and not (b"asks nothing" in mine[0] and
+                                          re.search(rb"Licence: .* WITH \S+exception", mine[0])):
+            problems.append(f"the notice for {name} holds neither its copyright text "
+                            "nor an exception that asks for none")
+    return problems
 
 
 def run(*cmd):
@@ -65,6 +116,14 @@ def deb(path, opts):
         if want and field(name) != want:
             problems.append(f"{name} {field(name)!r}, want {want!r}")
     problems += described(*field("Description").split("\n", 1))
+    if opts.traced:
+        copyright = subprocess.run(["dpkg-deb", "--fsys-tarfile", path], check=True,
+                                   capture_output=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(copyright)) as t:
+            text = t.extractfile(f"./usr/{opts.doc}/copyright").read().decode()
+        for name in opts.traced:
+            if not re.search(rf"^ .*, from {re.escape(name)}: ", text, re.M):
+                problems.append(f"copyright names no code from {name}")
     if shutil.which("lintian"):
         p = subprocess.run(["lintian", "--fail-on", "error,warning", path],
                            capture_output=True, text=True)
@@ -84,7 +143,19 @@ def rpm(path, opts):
                  query("[%{FILENAMES} %{FILEMODES:perms}\n]").splitlines())
     problems += [f"no {f}" for f in wanted(opts, "LICENSE") if f"/usr/{f}" not in owned]
     problems += [f"owns {d}" for d in sorted(STANDARD_DIRS & set(owned))]
-    for tag, want in [("VERSION", opts.version), ("LICENSE", "MIT"), ("ARCH", opts.rpm_arch),
+    notices = b""
+    if opts.traced:
+        cpio = subprocess.run(f"rpm2cpio {shlex.quote(path)} | cpio -i --to-stdout "
+                              f"./usr/{opts.doc}/THIRD-PARTY-NOTICES", shell=True,
+                              capture_output=True, check=True).stdout
+        notices = cpio
+        problems += noticed(notices, opts)
+    # greet's licence, and each one the notices name.
+    licence = query("%{LICENSE}")
+    named = [m.decode() for m in re.findall(rb"^Licence: (.*)$", notices, re.M)]
+    if licence != " AND ".join(["MIT", *dict.fromkeys(named)]):
+        problems.append(f"LICENSE {licence!r}, want MIT and {named}")
+    for tag, want in [("VERSION", opts.version), ("ARCH", opts.rpm_arch),
                       ("PACKAGER", CONTACT)]:
         got = query(f"%{{{tag}}}")
         if want and got != want:
@@ -106,12 +177,8 @@ def archive(names, read, opts):
     if opts.version not in top:
         problems.append(f"{top} does not name version {opts.version}")
     notices = f"{opts.doc}/THIRD-PARTY-NOTICES"
-    if opts.notice:
-        held = read(f"{top}/{notices}") if notices in names else b""
-        for notice in opts.notice:
-            with open(notice, "rb") as f:
-                if f.read().strip() not in held:
-                    problems.append(f"{notices} lacks the text of {notice}")
+    if opts.traced:
+        problems += noticed(read(f"{top}/{notices}") if notices in names else b"", opts)
     return problems
 
 
@@ -157,10 +224,10 @@ def main():
     ap.add_argument("--doc", required=True, help="the documentation folder, relative to the prefix")
     ap.add_argument("--deb-arch", help="the Debian architecture the .deb must have")
     ap.add_argument("--rpm-arch", help="the architecture the .rpm must have")
-    ap.add_argument("--notice", action="append", default=[],
-                    help="a notice of others' code that an archive must carry")
+    ap.add_argument("--map", help="the linker's map of greet, to trace the code of others")
     ap.add_argument("generators", nargs="+", choices=CHECKS)
     opts = ap.parse_args()
+    opts.traced = traced(opts.map) if opts.map else {}
 
     failed = False
     for gen in opts.generators:

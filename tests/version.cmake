@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Every version a reader meets is project(VERSION):
 #   cmake -DVERSION=1.0.0 -DSOURCE=dir -DMANUAL=build/greet.1 -P version.cmake

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Makes the wine prefix and keeps a wine server up while the tests run, so
 # that each run of greet.exe does not pay for wine's start:
