@@ -3,14 +3,19 @@
 # What is installed beside the program, and the packages CPack makes of it.
 
 # Every timestamp in the packages: the last commit's time, or for a source
-# tree without its history the time of CHANGELOG.md (a release archive made
-# by git keeps that); SOURCE_DATE_EPOCH in the environment wins over both.
+# tree without its history the time of CHANGELOG.md (the source release
+# keeps that); SOURCE_DATE_EPOCH in the environment wins over both.  A tree
+# unpacked inside some other clone must not take that clone's commit.
+find_package(Git QUIET)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  execute_process(COMMAND git log -1 --format=%ct
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(source_date_epoch)
+  if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE source_date_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
   if(NOT source_date_epoch MATCHES "^[0-9]+$")
     file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md source_date_epoch %s UTC)
   endif()
@@ -21,6 +26,14 @@ set(CPACK_PACKAGE_CONTACT "" CACHE STRING
 if(NOT CPACK_PACKAGE_CONTACT)
   # Packages still build, and say plainly that nobody has claimed them.
   set(CPACK_PACKAGE_CONTACT "Unknown packager <unknown@packager.invalid>")
+endif()
+
+# The source release, from a clone: cmake --build --preset release --target dist
+if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+      -DNAME=${PROJECT_NAME}-${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/dist.cmake
+    VERBATIM)
 endif()
 
 configure_file(doc/greet.1 greet.1 @ONLY)

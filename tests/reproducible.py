@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-"""Builds this commit twice and fails unless every artifact is the same.
+"""Builds this commit three ways and fails unless every artifact is the same.
 
     tests/reproducible.py [PRESET ...]
 
 Clones HEAD into two folders of different length, builds each preset and
-its packages in the first, then, later, in the second, and compares the
-programs, packages and checksum files byte for byte. A difference is named
-with its file and first differing offset.  No two presets may make
-packages of one name: a release puts them all side by side.
+its packages in the first, then, later, in the second; then unpacks the
+first clone's source release, where there is no git history, runs its own
+tests there and builds every preset again.  The programs, packages,
+checksum files and the source release itself are compared byte for byte;
+a difference is named with its file and first differing offset.  No two
+presets may make packages of one name: a release puts them all side by side.
 """
 
 import glob
 import os
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
@@ -24,6 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PRESETS = ["dev", "release", "static", "clang", "linux-i686", "linux-aarch64",
            "linux-armhf", "linux-s390x", "linux-musl", "linux-musl-aarch64", "win32", "win64"]
 CONTACT = "Example Packager <packager@example.org>"
+DIST = "build/release/greet-*.tar.gz*"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
              "packages/*.zip", "packages/*.sha256"]
 
@@ -53,6 +57,32 @@ def build_all(tree, presets):
                 for k, v in found.items()}
 
 
+def source_release(tree):
+    """The clone's source release and its checksum file."""
+    sh("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=tree)
+    sh("cmake", "--build", "--preset", "release", "--target", "dist", cwd=tree)
+    return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
+
+
+def unpack(release, into):
+    """The source release unpacked where there is no git history."""
+    archive = next(p for p in release.values() if p.endswith(".tar.gz"))
+    with tarfile.open(archive) as t:
+        t.extractall(into, filter="tar")
+        return os.path.join(into, t.getnames()[0].split("/")[0])
+
+
+def compare(first, second, what):
+    problems = []
+    for name in sorted(set(first) | set(second)):
+        if name not in first or name not in second:
+            problems.append(f"{name}: made by {what} only" if name in second
+                            else f"{name}: not made by {what}")
+        elif (offset := first_difference(first[name], second[name])) is not None:
+            problems.append(f"{name}: differs from byte {offset} in {what}")
+    return problems
+
+
 def first_difference(a, b):
     with open(a, "rb") as f, open(b, "rb") as g:
         x, y = f.read(), g.read()
@@ -79,24 +109,29 @@ def main():
                             capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as tmp:
         trees = [os.path.join(tmp, "a"), os.path.join(tmp, "second-clone", "of-greet")]
-        builds = []
+        builds, releases = [], []
         for tree in trees:
             if builds:
                 time.sleep(2)  # the second build's clock has moved on
             subprocess.run(["git", "clone", "-q", ROOT, tree], check=True)
             subprocess.run(["git", "checkout", "-q", commit], cwd=tree, check=True)
             builds.append(build_all(tree, presets))
+            releases.append(source_release(tree))
         first, second = builds
-        problems = []
-        for name in sorted(set(first) | set(second)):
-            if name not in first or name not in second:
-                problems.append(f"{name}: made by one build only")
-            elif (offset := first_difference(first[name], second[name])) is not None:
-                problems.append(f"{name}: differs from byte {offset}")
+        problems = compare(first, second, "the second clone")
+        problems += compare(*releases, "the second clone")
+        released = unpack(releases[0], os.path.join(tmp, "unpacked"))
+        # From the source release: its own tests, then every preset again.
+        p = subprocess.run(["cmake", "--workflow", "--preset", "dev"], cwd=released,
+                           capture_output=True, text=True)
+        if p.returncode:
+            problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
+        problems += compare(first, build_all(released, presets), "the source release")
         problems += repeated_names(first)
         for problem in problems:
             print(problem)
-        print(f"reproducible: {len(first)} artifacts of {len(presets)} presets, "
+        print(f"reproducible: {len(first)} artifacts of {len(presets)} presets and the "
+              f"source release, built from two clones and from the release: "
               f"{'FAILED' if problems else 'all the same'}")
         sys.exit(1 if problems or not first else 0)
 
