@@ -124,12 +124,28 @@ if(arch_${CMAKE_SYSTEM_PROCESSOR})
   list(GET arch_${CMAKE_SYSTEM_PROCESSOR} 1 CPACK_RPM_PACKAGE_ARCHITECTURE)
 endif()
 
+# A build made to test greet another way (a debug build, another compiler)
+# names its packages so, that they are never taken for the release's.
+set(GREET_PACKAGE_VARIANT "" CACHE STRING
+  "A word that this build's package file names carry, where it is not the release")
+set(variant "")
+if(GREET_PACKAGE_VARIANT)
+  set(variant -${GREET_PACKAGE_VARIANT})
+  string(APPEND CPACK_SYSTEM_NAME ${variant})
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_RELEASE 1)
+if(variant AND CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  set(CPACK_DEBIAN_FILE_NAME
+    ${PROJECT_NAME}_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}${variant}.deb)
+  set(CPACK_RPM_FILE_NAME
+    ${PROJECT_NAME}-${PROJECT_VERSION}-1.${CPACK_RPM_PACKAGE_ARCHITECTURE}${variant}.rpm)
+endif()
+set(CPACK_RPM_PACKAGE_RELEASE 1)  # in the file name above, too
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Text")
