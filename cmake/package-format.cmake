@@ -25,6 +25,10 @@ if(EXISTS ${third_party})
   endif()
 endif()
 
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  string(APPEND CPACK_PACKAGE_FILE_NAME -setup)
+endif()
+
 # The packager as given when the package is made, not when it was configured.
 if(CPACK_GENERATOR STREQUAL "RPM")
   string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define packager ${CPACK_PACKAGE_CONTACT}")

@@ -38,6 +38,18 @@ endif()
 
 configure_file(doc/greet.1 greet.1 @ONLY)
 find_program(GZIP gzip REQUIRED)
+# Windows opens text files by their name, and no manual page: there the
+# page goes in as plain text, rendered by groff.
+set(text "")
+set(manual greet.1.gz)
+if(WIN32)
+  set(text .txt)
+  set(manual greet.txt)
+  find_program(GROFF groff REQUIRED)
+  add_custom_command(OUTPUT greet.txt
+    COMMAND ${GROFF} -man -Tascii -P-cbou greet.1 > greet.txt
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/greet.1)
+endif()
 # No name or time in the header, so that the same page compresses the same.
 add_custom_command(OUTPUT greet.1.gz
   COMMAND ${GZIP} -9nkf greet.1
@@ -57,7 +69,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND DPKG)
     DEPENDS greet ${PROJECT_SOURCE_DIR}/cmake/notices.cmake
     VERBATIM)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES
-    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME THIRD-PARTY-NOTICES${text} COMPONENT license)
 else()
   message(STATUS "Third-party notices: not traced without GNU ld's map and dpkg")
 endif()
@@ -70,10 +82,14 @@ add_custom_command(OUTPUT copyright changelog.gz
   DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake ${notices}
   VERBATIM)
-add_custom_target(docs ALL DEPENDS greet.1.gz copyright changelog.gz ${notices})
+add_custom_target(docs ALL DEPENDS ${manual} copyright changelog.gz ${notices})
 install(TARGETS greet)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/greet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
+if(WIN32)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${manual} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME LICENSE${text} COMPONENT license)
 # Debian's form of the licence and the changes, for the .deb alone.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
@@ -94,9 +110,10 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-format.cmake)
 set(CPACK_GREET_SOURCE_DATE_EPOCH ${source_date_epoch})
 set(CPACK_GREET_BINARY_DIR ${CMAKE_CURRENT_BINARY_DIR})
 if(WIN32)
-  set(package_generators ZIP)
+  set(package_generators ZIP NSIS)
   math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
   set(CPACK_SYSTEM_NAME win${bits})
+  include(${PROJECT_SOURCE_DIR}/win/installer.cmake)
 elseif(GREET_LIBC STREQUAL "musl")
   # Distributions link their own C library: for musl, only the archive
   # that runs anywhere.

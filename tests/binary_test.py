@@ -4,6 +4,7 @@
 """Checks on the built greet file itself, read with binutils.
 
     binary_test.py imports   --objdump i686-w64-mingw32-objdump greet.exe
+    binary_test.py resource  --version 1.0.0 --copyright "Copyright (c) ..." greet.exe
     binary_test.py hardening --cxx g++ --flags "-O2" greet
     binary_test.py hardening greet.exe
     binary_test.py libraries --readelf readelf greet
@@ -15,6 +16,7 @@ compiler with every protection it gives: greet must have all the probe has.
 """
 
 import argparse
+import json
 import os
 import re
 import shlex
@@ -50,6 +52,21 @@ def check_imports(opts):
     missing = {"printf", "scanf", "puts"} - imports.get("msvcrt.dll", set())
     if missing:
         problems.append(f"msvcrt.dll does not supply {sorted(missing)}")
+    return problems
+
+
+def check_resource(opts):
+    """The version resource, as exiftool reads it: what Windows shows in
+    the file's Properties."""
+    fields = {"FileVersion": opts.version, "ProductVersion": opts.version,
+              "ProductName": "greet", "OriginalFileName": "greet.exe",
+              "LegalCopyright": opts.copyright}
+    read = json.loads(tool(opts.exiftool, "-j", *(f"-{f}" for f in fields),
+                           "-FileDescription", opts.file))[0]
+    problems = [f"{name} {read.get(name)!r}, want {want!r}" for name, want in fields.items()
+                if str(read.get(name)) != want]
+    if not read.get("FileDescription"):
+        problems.append("no FileDescription")
     return problems
 
 
@@ -217,6 +234,11 @@ def main():
     imports = sub.add_parser("imports", help="a PE file's import table")
     imports.add_argument("--objdump", default="objdump")
     imports.set_defaults(run=check_imports)
+    resource = sub.add_parser("resource", help="a PE file's version resource")
+    resource.add_argument("--exiftool", default="exiftool")
+    resource.add_argument("--version", required=True)
+    resource.add_argument("--copyright", required=True)
+    resource.set_defaults(run=check_resource)
     hardening = sub.add_parser("hardening", help="an ELF or PE file's hardening")
     hardening.add_argument("--readelf", default="readelf")
     hardening.add_argument("--nm", default="nm")

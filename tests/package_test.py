@@ -7,6 +7,8 @@
         --man share/man/man1/greet.1.gz --doc share/doc/greet DEB RPM TGZ
 
 Where lintian or rpmlint is installed, a .deb or .rpm must also pass it.
+A Windows installer is installed, run and uninstalled under wine, in a
+fresh wine prefix of its own beside it.
 With --map, the linker's map of greet: every package that gave the link an
 input must have its notice in each package made, or be said to ask none.
 """
@@ -22,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import tarfile
+import time
 import zipfile
 
 # A packager's name and an address reserved for examples, given as a
@@ -84,7 +87,7 @@ def run(*cmd):
 
 
 def wanted(opts, licence):
-    return [opts.bin, opts.man, f"{opts.doc}/{licence}"]
+    return [opts.bin, opts.man, f"{opts.doc}/{licence}{opts.text_suffix}"]
 
 
 def described(summary, description):
@@ -176,9 +179,12 @@ def archive(names, read, opts):
     problems = [f"no {f}" for f in wanted(opts, "LICENSE") if f not in names]
     if opts.version not in top:
         problems.append(f"{top} does not name version {opts.version}")
-    notices = f"{opts.doc}/THIRD-PARTY-NOTICES"
+    notices = f"{opts.doc}/THIRD-PARTY-NOTICES{opts.text_suffix}"
     if opts.traced:
         problems += noticed(read(f"{top}/{notices}") if notices in names else b"", opts)
+    if opts.windows:
+        problems += [f"holds {n}, which Windows cannot open" for n in sorted(names)
+                     if n.endswith(".gz")]
     return problems
 
 
@@ -209,7 +215,126 @@ def checksum(path):
     return []
 
 
-CHECKS = {"DEB": ("deb", deb), "RPM": ("rpm", rpm), "TGZ": ("tar.gz", tgz), "ZIP": ("zip", zip_)}
+ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\greet"
+
+
+class Wine:
+    """A wine prefix of its own, new, for one installer."""
+
+    def __init__(self, prefix, opts):
+        shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix)
+        self.prefix = prefix
+        self.env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all"}
+        self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
+        # One server for all the runs, and the prefix made; what they leave
+        # running must not hold the pipes of a later run.
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "env": self.env}
+        subprocess.run([self.wineserver, "--persistent"], check=True, **quiet)
+        subprocess.run([*self.wine, "wineboot", "--init"], check=True, cwd=prefix, **quiet)
+
+    def run(self, *args, data=b""):
+        return subprocess.run([*self.wine, *args], input=data, capture_output=True,
+                              env=self.env, cwd=self.prefix, timeout=600)
+
+    def values(self, key, bits=64):
+        """{name: value} of a registry key in the 32- or 64-bit view, or None."""
+        p = self.run("reg", "query", key, f"/reg:{bits}")
+        if p.returncode:
+            return None
+        return dict(re.findall(r"^ {4}(\S+) {4}REG_\w+ {4}(.*?)\r?$", p.stdout.decode(), re.M))
+
+    def path(self):
+        return self.values(ENVIRONMENT)["PATH"]
+
+    def set_path(self, value):
+        self.run("reg", "add", ENVIRONMENT, "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", value, "/f")
+
+    def close(self):
+        subprocess.run([self.wineserver, "--kill"], env=self.env, capture_output=True)
+
+
+def nsis(path, opts):
+    """Install silently, find greet on the PATH from a new cmd and run it,
+    see it registered, uninstall silently and find nothing of it left; with
+    the prefix's own PATH, with someone's PATH far past 1,024 characters,
+    and with /NOPATH, which leaves the PATH alone."""
+    wine = Wine(os.path.join(os.path.dirname(path), "wine"), opts)
+    programs = "Program Files" if opts.windows == 64 else "Program Files (x86)"
+    folder = os.path.join(wine.prefix, "drive_c", programs, "greet")
+    bin_dir = rf"C:\{programs}\greet\{opts.bin.rsplit('/', 1)[0]}"
+    problems = []
+
+    def install(*switches):
+        p = wine.run(path, "/S", *switches)
+        if p.returncode:
+            problems.append(f"install {switches} exited with {p.returncode}")
+        problems.extend(f"no {f} installed" for f in wanted(opts, "LICENSE")
+                        if not os.path.exists(os.path.join(folder, f)))
+        problems.extend(f"installed {os.path.join(d, f)}" for d, _, files in os.walk(folder)
+                        for f in files if f.endswith(".gz"))
+        key = wine.values(UNINSTALL, opts.windows) or {}
+        for name, want in [("DisplayName", "greet"), ("DisplayVersion", opts.version),
+                           ("Publisher", "The greet developers"),
+                           ("UninstallString", rf'"C:\{programs}\greet\Uninstall.exe"')]:
+            if key.get(name) != want:
+                problems.append(f"registered {name} {key.get(name)!r}, want {want!r}")
+
+    def uninstall():
+        p = wine.run(rf"C:\{programs}\greet\Uninstall.exe", "/S")
+        if p.returncode:
+            problems.append(f"uninstall exited with {p.returncode}")
+        # It hands over to a copy of itself, which may still be at work.
+        deadline = time.monotonic() + 60
+        while os.path.exists(folder) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if os.path.exists(folder):
+            problems.append(f"left {sorted(os.listdir(folder))} in {folder}")
+        if wine.values(UNINSTALL, opts.windows) is not None:
+            problems.append("left its registration")
+
+    def path_is(want, when):
+        got = wine.path()
+        if got != want:
+            at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
+                      min(len(got), len(want)))
+            problems.append(f"PATH {when}: {len(got)} characters, want {len(want)}; "
+                            f"from {at} it is {got[at:at + 60]!r}, want {want[at:at + 60]!r}")
+
+    try:
+        own = wine.path()
+        install()
+        path_is(f"{own};{bin_dir}", "after install")
+        # A new cmd reads the PATH again; greet's status is its address line's length.
+        p = wine.run("cmd", "/c", "greet", data=b"word\n")
+        m = re.fullmatch(rb"Hello worldword\r\n([0-9A-F]+)\r\n", p.stdout)
+        if not m or p.returncode != len(m[1]) + 1:
+            problems.append(f"greet from cmd: {p.stdout!r} {p.stderr!r}, status {p.returncode}")
+        uninstall()
+        path_is(own, "after uninstall")
+
+        # Wine gives its processes only the first 1,024 characters of a PATH
+        # it reads from the registry, so here the registry itself is read.
+        long = ";".join([own, *(rf"C:\Tools\Someone Else {n:03}\bin" for n in range(150)),
+                         "", r"%ProgramFiles%\Other Tool"])
+        wine.set_path(long)
+        install()
+        path_is(f"{long};{bin_dir}", "after install on a long PATH")
+        uninstall()
+        path_is(long, "after uninstall on a long PATH")
+
+        install("/NOPATH")
+        path_is(long, "after install with /NOPATH")
+        uninstall()
+        path_is(long, "after uninstall with /NOPATH")
+    finally:
+        wine.close()
+    return problems
+
+
+CHECKS = {"DEB": ("deb", deb), "RPM": ("rpm", rpm), "TGZ": ("tar.gz", tgz), "ZIP": ("zip", zip_),
+          "NSIS": ("exe", nsis)}
 
 
 def main():
@@ -225,6 +350,10 @@ def main():
     ap.add_argument("--deb-arch", help="the Debian architecture the .deb must have")
     ap.add_argument("--rpm-arch", help="the architecture the .rpm must have")
     ap.add_argument("--map", help="the linker's map of greet, to trace the code of others")
+    ap.add_argument("--text-suffix", default="", help="what the licence's file name ends in")
+    ap.add_argument("--windows", type=int, choices=(32, 64), help="a Windows build of so many bits")
+    ap.add_argument("--wine", default="wine", help="the command that runs a Windows program")
+    ap.add_argument("--wineserver", default="wineserver")
     ap.add_argument("generators", nargs="+", choices=CHECKS)
     opts = ap.parse_args()
     opts.traced = traced(opts.map) if opts.map else {}

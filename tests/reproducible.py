@@ -29,7 +29,7 @@ PRESETS = ["dev", "release", "static", "clang", "linux-i686", "linux-aarch64",
 CONTACT = "Example Packager <packager@example.org>"
 DIST = "build/release/greet-*.tar.gz*"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
-             "packages/*.zip", "packages/*.sha256"]
+             "packages/*.zip", "packages/*.exe", "packages/*.sha256"]
 
 
 def sh(*cmd, cwd):

@@ -1,0 +1,33 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# The Windows installer: CPack's NSIS generator with greet's own template
+# (NSIS.template.in beside this file), and the helper it edits the PATH with.
+
+add_executable(pathedit ${CMAKE_CURRENT_LIST_DIR}/pathedit.cpp)
+target_compile_features(pathedit PRIVATE cxx_std_17)
+if(MINGW)
+  # wmain, and no toolchain DLL beside the helper in the installer.
+  target_link_options(pathedit PRIVATE -municode -static -s)
+endif()
+# One place for every configuration: the installer names the file.
+set_target_properties(pathedit PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/win$<0:>)
+set(CPACK_GREET_PATHEDIT ${CMAKE_CURRENT_BINARY_DIR}/win/pathedit.exe)
+
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+set(CPACK_NSIS_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_NSIS_DISPLAY_NAME ${PROJECT_NAME})
+# No version in the folder or the registration: a new release replaces
+# the old one where it is.
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PROJECT_NAME})
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${PROJECT_NAME})
+set(CPACK_GREET_BINDIR ${CMAKE_INSTALL_BINDIR})
+# A 64-bit installer for the 64-bit greet: the 64-bit Program Files and
+# registry, with nothing redirected.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_GREET_NSIS_TARGET amd64-unicode)
+else()
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+  set(CPACK_GREET_NSIS_TARGET x86-unicode)
+endif()
