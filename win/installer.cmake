@@ -6,8 +6,9 @@
 add_executable(pathedit ${CMAKE_CURRENT_LIST_DIR}/pathedit.cpp)
 target_compile_features(pathedit PRIVATE cxx_std_17)
 if(MINGW)
-  # wmain, and no toolchain DLL beside the helper in the installer.
-  target_link_options(pathedit PRIVATE -municode -static -s)
+  # wmain, no toolchain DLL beside the helper in the installer, and no
+  # link time in its header, which would make every installer differ.
+  target_link_options(pathedit PRIVATE -municode -static -s LINKER:--no-insert-timestamp)
 endif()
 # One place for every configuration: the installer names the file.
 set_target_properties(pathedit PROPERTIES
