@@ -256,10 +256,10 @@ class Wine:
 
 
 def nsis(path, opts):
-    """Install silently, find greet on the PATH from a new cmd and run it,
-    see it registered, uninstall silently and find nothing of it left; with
-    the prefix's own PATH, with someone's PATH far past 1,024 characters,
-    and with /NOPATH, which leaves the PATH alone."""
+    """Install silently, again over that, find greet on the PATH from a new
+    cmd and run it, see it registered, uninstall silently and find nothing
+    of it left; with the prefix's own PATH, with someone's PATH far past
+    1,024 characters, and with /NOPATH, which leaves the PATH alone."""
     wine = Wine(os.path.join(os.path.dirname(path), "wine"), opts)
     programs = "Program Files" if opts.windows == 64 else "Program Files (x86)"
     folder = os.path.join(wine.prefix, "drive_c", programs, "greet")
@@ -306,6 +306,8 @@ def nsis(path, opts):
         own = wine.path()
         install()
         path_is(f"{own};{bin_dir}", "after install")
+        install()  # as the next release does, over this one
+        path_is(f"{own};{bin_dir}", "after installing again")
         # A new cmd reads the PATH again; greet's status is its address line's length.
         p = wine.run("cmd", "/c", "greet", data=b"word\n")
         m = re.fullmatch(rb"Hello worldword\r\n([0-9A-F]+)\r\n", p.stdout)
