@@ -75,10 +75,11 @@ def noticed(held, opts):
                                                     rb"\b[^]]*\] ==\n", s)]
         if not mine:
             problems.append(f"no notice for {name}, whose code the link took")
-        elif text not in mine[0] and not (b"asks nothing" in mine[0] and
-                                          re.search(rb"Licence: .* WITH \S+exception", mine[0])):
-            problems.append(f"the notice for {name} holds neither its copyright text "
-                            "nor an exception that asks for none")
+        for section in mine:
+            if text not in section and not (b"asks nothing" in section and
+                                            re.search(rb"Licence: .* WITH \S+exception", section)):
+                problems.append(f"a notice for {name} holds neither its copyright text "
+                                "nor an exception that asks for none")
     return problems
 
 
@@ -148,10 +149,9 @@ def rpm(path, opts):
     problems += [f"owns {d}" for d in sorted(STANDARD_DIRS & set(owned))]
     notices = b""
     if opts.traced:
-        cpio = subprocess.run(f"rpm2cpio {shlex.quote(path)} | cpio -i --to-stdout "
-                              f"./usr/{opts.doc}/THIRD-PARTY-NOTICES", shell=True,
-                              capture_output=True, check=True).stdout
-        notices = cpio
+        notices = subprocess.run(f"rpm2cpio {shlex.quote(path)} | cpio -i --to-stdout "
+                                 f"./usr/{opts.doc}/THIRD-PARTY-NOTICES", shell=True,
+                                 capture_output=True, check=True).stdout
         problems += noticed(notices, opts)
     # greet's licence, and each one the notices name.
     licence = query("%{LICENSE}")
