@@ -42,9 +42,11 @@ find_program(GZIP gzip REQUIRED)
 # page goes in as plain text, rendered by groff.
 set(text "")
 set(manual greet.1.gz)
+set(manual_dir ${CMAKE_INSTALL_MANDIR}/man1)
 if(WIN32)
   set(text .txt)
   set(manual greet.txt)
+  set(manual_dir ${CMAKE_INSTALL_DOCDIR})
   find_program(GROFF groff REQUIRED)
   add_custom_command(OUTPUT greet.txt
     COMMAND ${GROFF} -man -Tascii -P-cbou greet.1 > greet.txt
@@ -84,11 +86,7 @@ add_custom_command(OUTPUT copyright changelog.gz
   VERBATIM)
 add_custom_target(docs ALL DEPENDS ${manual} copyright changelog.gz ${notices})
 install(TARGETS greet)
-if(WIN32)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${manual} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-else()
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${manual} DESTINATION ${manual_dir})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME LICENSE${text} COMPONENT license)
 # Debian's form of the licence and the changes, for the .deb alone.
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
