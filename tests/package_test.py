@@ -228,11 +228,17 @@ class Wine:
         self.prefix = prefix
         self.env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all"}
         self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
-        # One server for all the runs, and the prefix made; what they leave
+        # Made by a first run, which goes on starting services after it has
+        # returned; then booted once more, with one server for all the runs,
+        # as the tests' own prefix is (see wine.cmake).  What the runs leave
         # running must not hold the pipes of a later run.
         quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "env": self.env}
+        boot = [*self.wine, "cmd", "/c", "exit"]
+        subprocess.run(boot, check=True, cwd=prefix, **quiet)
+        subprocess.run([self.wineserver, "--kill"], **quiet)
+        subprocess.run([self.wineserver, "--wait"], **quiet)
         subprocess.run([self.wineserver, "--persistent"], check=True, **quiet)
-        subprocess.run([*self.wine, "wineboot", "--init"], check=True, cwd=prefix, **quiet)
+        subprocess.run(boot, check=True, cwd=prefix, **quiet)
 
     def run(self, *args, data=b""):
         return subprocess.run([*self.wine, *args], input=data, capture_output=True,

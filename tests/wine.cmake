@@ -11,5 +11,9 @@ execute_process(COMMAND "${WINESERVER}" --kill OUTPUT_QUIET ERROR_QUIET)
 execute_process(COMMAND "${WINESERVER}" --wait OUTPUT_QUIET ERROR_QUIET)
 execute_process(COMMAND "${WINESERVER}" --persistent
   OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${WINE} wineboot --init
+# The first program the server runs boots the prefix and waits for it.  Not
+# wineboot itself: that boots it a second time, and the second set of
+# services, starting up while the tests run, now and then makes wine fail to
+# launch greet.exe ("File not found", "Path not found", c0000135).
+execute_process(COMMAND ${WINE} cmd /c exit
   OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
