@@ -13,7 +13,6 @@ execute_process(COMMAND "${WINESERVER}" --persistent
   OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
 # The first program the server runs boots the prefix and waits for it.  Not
 # wineboot itself: that boots it a second time, and the second set of
-# services, starting up while the tests run, now and then makes wine fail to
-# launch greet.exe ("File not found", "Path not found", c0000135).
+# services goes on starting while the tests run.
 execute_process(COMMAND ${WINE} cmd /c exit
   OUTPUT_FILE /dev/null ERROR_FILE /dev/null COMMAND_ERROR_IS_FATAL ANY)
