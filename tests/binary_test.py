@@ -4,15 +4,16 @@
 """Checks on the built greet file itself, read with binutils.
 
     binary_test.py imports   --objdump i686-w64-mingw32-objdump greet.exe
-    binary_test.py resource  --version 1.0.0 --copyright "Copyright (c) ..." greet.exe
-    binary_test.py hardening --cxx g++ --flags "-O2" greet
-    binary_test.py hardening greet.exe
+    binary_test.py resource  --version X.Y.Z --copyright "Copyright (c) ..." greet.exe
+    binary_test.py hardening --cxx g++ --flags "-O2" --source src/main.cpp greet
+    binary_test.py hardening --objdump x86_64-w64-mingw32-objdump greet.exe
     binary_test.py libraries --readelf readelf greet
     binary_test.py no-glibc --readelf readelf greet
 
 A check that cannot apply to the file (an ELF check on a PE file) exits 77.
-The hardening of an ELF file is held against a probe built by the same
-compiler with every protection it gives: greet must have all the probe has.
+The hardening of an ELF file is held against a probe, greet's own source
+built by the same compiler with every protection it gives: greet must have
+all the probe has.
 """
 
 import argparse
@@ -20,20 +21,17 @@ import json
 import os
 import re
 import shlex
-import struct
 import subprocess
 import sys
 import tempfile
 
-
-def tool(*cmd):
-    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+from check import report, run
 
 
 def pe_imports(objdump, exe):
     """{dll: {function, ...}} from the import table."""
     imports, dll = {}, None
-    for line in tool(objdump, "-p", exe).splitlines():
+    for line in run(objdump, "-p", exe).splitlines():
         if m := re.match(r"\s*DLL Name: (\S+)", line):
             dll = imports.setdefault(m[1].lower(), set())
         elif not line.strip():
@@ -61,7 +59,7 @@ def check_resource(opts):
     fields = {"FileVersion": opts.version, "ProductVersion": opts.version,
               "ProductName": "greet", "OriginalFileName": "greet.exe",
               "LegalCopyright": opts.copyright}
-    read = json.loads(tool(opts.exiftool, "-j", *(f"-{f}" for f in fields),
+    read = json.loads(run(opts.exiftool, "-j", *(f"-{f}" for f in fields),
                            "-FileDescription", opts.file))[0]
     problems = [f"{name} {read.get(name)!r}, want {want!r}" for name, want in fields.items()
                 if str(read.get(name)) != want]
@@ -78,7 +76,7 @@ def is_elf(path):
 def elf_dynamic(readelf, path):
     """(tag, value) pairs of the dynamic section."""
     pairs = []
-    for line in tool(readelf, "-dW", path).splitlines():
+    for line in run(readelf, "-dW", path).splitlines():
         if m := re.match(r"\s*0x[0-9a-f]+\s+\((\w+)\)\s+(.*)", line):
             pairs.append((m[1], m[2]))
     return pairs
@@ -89,12 +87,12 @@ def elf_protections(opts, path):
     found = set()
     dynamic = elf_dynamic(opts.readelf, path)
     flags = " ".join(v for tag, v in dynamic if tag in ("FLAGS", "FLAGS_1")).split()
-    if re.search(r"Type:\s+DYN\b", tool(opts.readelf, "-hW", path)) and "PIE" in flags:
+    if re.search(r"Type:\s+DYN\b", run(opts.readelf, "-hW", path)) and "PIE" in flags:
         found.add("position-independent executable")
     if {"BIND_NOW", "NOW"} & set(flags):
         found.add("BIND_NOW")
     segments = {}
-    for line in tool(opts.readelf, "-lW", path).splitlines():
+    for line in run(opts.readelf, "-lW", path).splitlines():
         fields = line.split()
         if fields and fields[0].startswith("GNU_"):
             segments[fields[0]] = " ".join(fields[6:-1])
@@ -104,11 +102,11 @@ def elf_protections(opts, path):
         found.add("non-executable stack")
     # Control-flow protection, as the linker keeps it only where every
     # object linked in has it: IBT and SHSTK on x86, BTI and PAC on ARM.
-    for m in re.finditer(r"(x86|AArch64) feature: (.*)", tool(opts.readelf, "-nW", path)):
+    for m in re.finditer(r"(x86|AArch64) feature: (.*)", run(opts.readelf, "-nW", path)):
         found |= {f"{m[1]} {feature.strip()}" for feature in m[2].split(",")}
     # Landing pads that indirect branches must hit: IBT's on x86, BTI's or
     # PAC's on ARM. They show in the code even where the notes do not.
-    main = re.search(r"<main>:\n(.*?)(\n\n|$)", tool(opts.objdump, "-d", path), re.S)
+    main = re.search(r"<main>:\n(.*?)(\n\n|$)", run(opts.objdump, "-d", path), re.S)
     if main and re.search(r"\b(endbr(32|64)|paci[ab]sp|bti)\b", main[1]):
         found.add("control-flow landing pads")
     symbols = set()
@@ -122,17 +120,6 @@ def elf_protections(opts, path):
     return found
 
 
-# greet's own calls, so that the probe needs what greet needs.
-PROBE = b"""
-#include <stdio.h>
-int main(int, char *argv[])
-{
-	char word[40] = {};
-	[[maybe_unused]] int matched = scanf("%39s", word);
-	puts(word);
-	return printf("%p\\n", static_cast<void *>(argv + 1));
-}
-"""
 # How distributions ask a compiler for hardening; each one the compiler
 # refuses for this target is left out.
 HARDENING = ["-fstack-protector-strong", "-fstack-clash-protection", "-fcf-protection",
@@ -141,11 +128,9 @@ HARDENING = ["-fstack-protector-strong", "-fstack-clash-protection", "-fcf-prote
 
 
 def probe(opts, tmp):
-    """A program like greet, built with all the hardening this compiler
+    """greet's own source, built with all the hardening this compiler
     gives for this target and this kind of build."""
-    source = os.path.join(tmp, "probe.cpp")
-    with open(source, "wb") as f:
-        f.write(PROBE)
+    source = opts.source
     base = [*shlex.split(opts.cxx), *shlex.split(opts.flags)]
     link = ["-static-pie"] if opts.static else ["-pie"]
 
@@ -163,7 +148,7 @@ def probe(opts, tmp):
 
 
 def check_elf_hardening(opts):
-    """Every protection the compiler gives a program like greet, greet has."""
+    """Every protection the compiler gives greet's source, greet has."""
     with tempfile.TemporaryDirectory() as tmp:
         possible = elf_protections(opts, probe(opts, tmp))
     has = elf_protections(opts, opts.file)
@@ -172,26 +157,16 @@ def check_elf_hardening(opts):
 
 
 def check_pe_hardening(opts):
-    """ASLR, DEP and on 64 bits high-entropy ASLR, from the PE header."""
-    with open(opts.file, "rb") as f:
-        data = f.read()
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        return ["no PE header"]
-    characteristics = struct.unpack_from("<H", data, pe + 22)[0]
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    wide = magic == 0x20B  # PE32+
-    dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
-    # The base relocation table is data directory 5.
-    directories = optional + (112 if wide else 96)
-    relocations = struct.unpack_from("<II", data, directories + 5 * 8)[1]
-    problems = []
-    wanted = {"DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
-    if wide:
-        wanted["HIGH_ENTROPY_VA"] = 0x20
-    problems += [f"no {name}" for name, bit in wanted.items() if not dll_characteristics & bit]
-    if characteristics & 0x1 or not relocations:
+    """ASLR with a relocation table, DEP, and on 64 bits high-entropy ASLR,
+    as objdump reads them from the PE header."""
+    header = run(opts.objdump, "-p", opts.file)
+    flags = set(re.findall(r"^\t{2,}(\w+)$", header, re.M))
+    wanted = {"DYNAMIC_BASE", "NX_COMPAT"}
+    if re.search(r"^Magic\s+020b\b", header, re.M):  # PE32+
+        wanted.add("HIGH_ENTROPY_VA")
+    problems = [f"no {name}" for name in sorted(wanted - flags)]
+    relocations = re.search(r"^Entry 5 [0-9a-f]+ ([0-9a-f]+) Base Relocation", header, re.M)
+    if "relocations stripped" in header or not relocations or not int(relocations[1], 16):
         problems.append("no relocation table: the loader cannot move it")
     return problems
 
@@ -219,7 +194,7 @@ GLIBC_TRACES = re.compile(rb"GLIBC_[0-9A-Z_.]+|glibc|GNU C Library|ld-linux[\w.-
 def check_no_glibc(opts):
     """A program on another C library: no glibc in it, no loader for it."""
     problems = []
-    if re.search(r"Requesting program interpreter", tool(opts.readelf, "-lW", opts.file)):
+    if re.search(r"Requesting program interpreter", run(opts.readelf, "-lW", opts.file)):
         problems.append("has a program interpreter")
     with open(opts.file, "rb") as f:
         traces = sorted({m.decode(errors="replace") for m in GLIBC_TRACES.findall(f.read())})
@@ -233,12 +208,12 @@ def main():
     sub = ap.add_subparsers(dest="check", required=True)
     imports = sub.add_parser("imports", help="a PE file's import table")
     imports.add_argument("--objdump", default="objdump")
-    imports.set_defaults(run=check_imports)
+    imports.set_defaults(check_file=check_imports)
     resource = sub.add_parser("resource", help="a PE file's version resource")
     resource.add_argument("--exiftool", default="exiftool")
     resource.add_argument("--version", required=True)
     resource.add_argument("--copyright", required=True)
-    resource.set_defaults(run=check_resource)
+    resource.set_defaults(check_file=check_resource)
     hardening = sub.add_parser("hardening", help="an ELF or PE file's hardening")
     hardening.add_argument("--readelf", default="readelf")
     hardening.add_argument("--nm", default="nm")
@@ -246,25 +221,22 @@ def main():
     hardening.add_argument("--cxx", default="c++", help="the compiler greet was built with")
     hardening.add_argument("--flags", default="",
                            help="its flags for this build, less the hardening")
+    hardening.add_argument("--source", help="greet's source, for the probe")
     hardening.add_argument("--static", action="store_true", help="greet is statically linked")
-    hardening.set_defaults(run=check_hardening)
+    hardening.set_defaults(check_file=check_hardening)
     libraries = sub.add_parser("libraries", help="an ELF file's shared libraries")
     libraries.add_argument("--readelf", default="readelf")
-    libraries.set_defaults(run=check_libraries, elf=True)
+    libraries.set_defaults(check_file=check_libraries, elf=True)
     no_glibc = sub.add_parser("no-glibc", help="an ELF file built on another C library")
     no_glibc.add_argument("--readelf", default="readelf")
-    no_glibc.set_defaults(run=check_no_glibc, elf=True)
+    no_glibc.set_defaults(check_file=check_no_glibc, elf=True)
     for p in sub.choices.values():
         p.add_argument("file")
     opts = ap.parse_args()
     if getattr(opts, "elf", False) and not is_elf(opts.file):
         print(f"{opts.check}: skipped, {opts.file} is not an ELF file")
         sys.exit(77)
-    problems = opts.run(opts)
-    for problem in problems:
-        print(f"{opts.file}: {problem}")
-    print(f"{opts.check}: {'FAILED' if problems else 'ok'}")
-    sys.exit(1 if problems else 0)
+    report(opts.check, opts.check_file(opts), opts.file)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # 64-bit ARM Linux on musl.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(triple aarch64-linux-gnu)
-set(emulator qemu-aarch64)
+set(GREET_TRIPLE aarch64-linux-gnu)
+set(GREET_EMULATOR qemu-aarch64)
+set(GREET_DEBIAN_PACKAGES g++-aarch64-linux-gnu musl-dev:arm64 qemu-user)
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)

@@ -1,16 +1,17 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-# Linux with musl in place of glibc: Debian's g++ (${triple}-g++ for
-# another processor) against musl-dev's headers and libc.a, linked only as a
-# static PIE.  musl's own wrapper cannot link one, so the driver is pointed
+# Linux with musl in place of glibc: Debian's g++ (${GREET_TRIPLE}-g++ for
+# another processor) against musl-dev's headers and libc.a, linked only as
+# a static PIE. musl's own wrapper cannot link one, so the driver is pointed
 # at musl here: -B makes it take musl's rcrt1.o, crti.o and crtn.o, -L its
-# libc.a, and no header of glibc or of glibc's libstdc++ is seen.  Included
-# by the toolchain file of each processor.
+# libc.a, and no header of glibc or of glibc's libstdc++ is seen. Included by
+# each processor's toolchain file.
 set(CMAKE_SYSTEM_NAME Linux)
+set(GREET_LIBC musl)
 
-if(triple)
-  set(CMAKE_C_COMPILER ${triple}-gcc)
-  set(CMAKE_CXX_COMPILER ${triple}-g++)
+if(GREET_TRIPLE)
+  set(CMAKE_C_COMPILER ${GREET_TRIPLE}-gcc)
+  set(CMAKE_CXX_COMPILER ${GREET_TRIPLE}-g++)
 else()
   set(CMAKE_C_COMPILER gcc)
   set(CMAKE_CXX_COMPILER g++)
@@ -23,10 +24,7 @@ if(NOT EXISTS ${musl_lib}/rcrt1.o OR NOT EXISTS ${musl_include}/stdio.h)
 endif()
 set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${musl_include} -B${musl_lib}/ -L${musl_lib}")
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc++ ${CMAKE_C_FLAGS_INIT}")
-# Tells the build what it links: musl's libc.so would be run by glibc's
-# loader, so only static links work.
-set(GREET_LIBC musl)
 
-if(emulator)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${emulator})
+if(GREET_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GREET_EMULATOR})
 endif()

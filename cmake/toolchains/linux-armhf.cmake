@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # 32-bit ARM Linux with hard float (ARMv7, Debian's armhf).
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
-set(triple arm-linux-gnueabihf)
-set(emulator qemu-arm)
+set(GREET_TRIPLE arm-linux-gnueabihf)
+set(GREET_EMULATOR qemu-arm)
+set(GREET_DEBIAN_ARCH armhf)
+set(GREET_RPM_ARCH armv7hl)
+set(GREET_DEBIAN_PACKAGES g++-arm-linux-gnueabihf libc6:armhf qemu-user)
 include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)

@@ -2,4 +2,6 @@
 # SPDX-License-Identifier: MIT
 # 32-bit Windows.
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(GREET_EMULATOR wine)
+set(GREET_DEBIAN_PACKAGES g++-mingw-w64-i686 wine wine32:i386 nsis libimage-exiftool-perl)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

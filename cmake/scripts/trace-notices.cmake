@@ -1,0 +1,128 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# The third-party code linked into greet, and the notices owed for it, read
+# from the linker's map rather than written by hand:
+#   cmake -DMAP=greet.map -DDPKG=dpkg -DNAME=greet -P trace-notices.cmake
+# dpkg -S names the Debian package of each file linked in from outside the
+# build; the component table says what that package's code is. Writes, in
+# the current folder:
+#   THIRD-PARTY-NOTICES  each component, its licence, the files linked in,
+#                        and its Debian copyright file where the licence
+#                        asks a binary to carry its notice;
+#   third-party.dep5     greet's paragraph for the Debian copyright file,
+#                        and one for each licence besides greet's, with
+#                        @holder@ for greet's own copyright holder;
+#   third-party.spdx     the SPDX expression of the components' licences.
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
+
+# Every object the link loaded, and every archive it took a member from.
+# Shared libraries are not part of greet and stay out.
+file(STRINGS ${MAP} lines)
+set(inputs)
+set(members NO)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Archive member included")
+    set(members YES)
+  elseif(line MATCHES "^[A-Z][a-z]+( [a-z-]+)+")  # the next part's heading
+    set(members NO)
+  endif()
+  if(members AND line MATCHES "^(/.*\\.a)\\(")
+    list(APPEND inputs "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^LOAD (/.*\\.o)$")
+    list(APPEND inputs "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES inputs)
+
+foreach(c IN LISTS GREET_COMPONENTS)
+  set(${c}_files)
+  set(${c}_packages)
+endforeach()
+set(unknown)
+foreach(input IN LISTS inputs)
+  cmake_path(NORMAL_PATH input)
+  file(REAL_PATH ${input} real)
+  set(package)
+  foreach(path IN ITEMS ${input} ${real})
+    execute_process(COMMAND ${DPKG} -S ${path}
+      OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE failed)
+    if(NOT failed AND owner MATCHES "^([^ ,:]+)")
+      set(package ${CMAKE_MATCH_1})
+      break()
+    endif()
+  endforeach()
+  cmake_path(GET input FILENAME file)
+  set(found NO)
+  foreach(c IN LISTS GREET_COMPONENTS)
+    if(package MATCHES "${GREET_COMPONENT_${c}_PACKAGE}" AND
+        file MATCHES "${GREET_COMPONENT_${c}_FILES}")
+      list(APPEND ${c}_files ${file})
+      list(APPEND ${c}_packages ${package})
+      set(found YES)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    list(APPEND unknown "${input} (${package})")
+  endif()
+endforeach()
+if(unknown)
+  list(JOIN unknown "\n  " unknown)
+  message(WARNING "${NAME}: no notice is known for these inputs of the link:\n  ${unknown}")
+endif()
+
+set(notices "\
+Code of others in ${NAME}
+
+The program holds, besides its own code, code that its link took from
+the following components (the Debian packages that supplied it are in
+brackets).  Where a licence asks a binary to carry its notice, the text
+follows in full, as the package gives it.
+")
+set(dep5 "")
+set(holders "@holder@")
+set(comment "")
+set(licences)
+foreach(c IN LISTS GREET_COMPONENTS)
+  if(NOT ${c}_files)
+    continue()
+  endif()
+  list(REMOVE_DUPLICATES ${c}_files)
+  list(REMOVE_DUPLICATES ${c}_packages)
+  list(SORT ${c}_files)
+  list(SORT ${c}_packages)
+  list(JOIN ${c}_files ", " files)
+  list(JOIN ${c}_packages ", " packages)
+  list(APPEND licences "${GREET_COMPONENT_${c}_LICENCE}")
+  string(APPEND notices "\n\n== ${GREET_COMPONENT_${c}_WHAT} [${packages}] ==\n\n"
+    "Licence: ${GREET_COMPONENT_${c}_LICENCE}\nLinked in: ${files}\n\n")
+  list(GET ${c}_packages 0 package)
+  if(GREET_COMPONENT_${c}_NOTICE)
+    file(READ /usr/share/doc/${package}/copyright copyright)
+    string(APPEND notices "${copyright}")
+    set(terms "Its terms and notice are those of Debian's /usr/share/doc/${package}/copyright.")
+  else()
+    set(terms "\
+This licence's exception asks nothing of a program built with these files:
+no notice is owed.  They are named here so that they are not passed over.")
+    string(APPEND notices "${terms}\n")
+  endif()
+  string(REPLACE "\n" "\n " terms "${terms}")
+  string(APPEND dep5 "\nLicense: ${GREET_COMPONENT_${c}_LICENCE}\n ${terms}\n")
+  list(APPEND holders "${GREET_COMPONENT_${c}_HOLDER}")
+  string(APPEND comment "\n ${GREET_COMPONENT_${c}_WHAT}, from ${packages}: ${files}")
+endforeach()
+
+list(REMOVE_DUPLICATES licences)
+list(JOIN licences " AND " licences)
+if(licences)
+  list(REMOVE_DUPLICATES holders)
+  list(JOIN holders "\n " holders)
+  string(PREPEND dep5 "\nFiles: usr/bin/${NAME}\nCopyright: ${holders}\n"
+    "License: MIT AND ${licences}\nComment: Besides its own code, its link took:${comment}\n")
+endif()
+file(WRITE THIRD-PARTY-NOTICES "${notices}")
+file(WRITE third-party.dep5 "${dep5}")
+file(WRITE third-party.spdx "${licences}")

@@ -1,0 +1,17 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# Windows, built with Debian's mingw-w64 for ${CMAKE_SYSTEM_PROCESSOR} and
+# run under wine. Included by each processor's toolchain file.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(GREET_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${GREET_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${GREET_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${GREET_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${GREET_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${GREET_EMULATOR})
