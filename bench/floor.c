@@ -12,7 +12,9 @@
 
 typedef unsigned long word_t;
 
+/* In the kernel's order. */
 static long
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 syscall3(long nr, long a, long b, long c)
 {
 	long ret;
@@ -34,17 +36,23 @@ white(char c)
 
 /* Called from _start with the kernel's stack: argc, then argv. */
 __attribute__((used, noreturn)) static void
-start(word_t *sp)
+start(const word_t *sp)
 {
 	/* As much as greet's stdio asks for in its one read. */
 	char in[1024];
 	char out[40 + 2 + 2 * sizeof(word_t) + 1];
-	long n, i = 0, len = 0, line;
-	word_t address = (word_t)(sp + 2), rest;
+	long n;
+	long i = 0;
+	long len = 0;
+	long line;
+	word_t address = (word_t)(sp + 2);
+	word_t rest;
 	long digits;
 
 	syscall3(SYS_write, 1, (long)"Hello world", 11);
 	n = syscall3(SYS_read, 0, (long)in, sizeof in);
+	/* The kernel has filled in[0..n), which the analyser cannot see. */
+	// NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage)
 	while (i < n && white(in[i]))
 		i++;
 	while (i < n && len < 39 && !white(in[i]) && in[i] != '\0')

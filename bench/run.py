@@ -4,15 +4,23 @@
 """What one run of greet costs, against the same program in plain C and
 against the floor.
 
-Builds the release, the static (glibc) and the musl greet, the yardstick
+Builds greet with each preset that CMakePresets.json marks for the
+benchmark (vendor "greet", "benchmark": its bounds), the yardstick
 (yardstick.c, the five steps as plain C with nothing mended) and the floor
 (floor.c, only greet's system calls, no C library), then prints a table for
-the five: user-space instructions per run, the dynamic loader included
+them all: user-space instructions per run, the dynamic loader included
 (callgrind: the same count on every run), wall time per run as a ratio to
 the yardstick and to the floor (hyperfine, in this run, on empty input),
 peak resident memory, file size and the shared libraries loaded.  Exits 1
 if an instruction or library figure is missed; wall times are shown, not
 enforced, as they move with the machine's load.
+
+A preset's bounds:
+    "instructions": N   at most N × the yardstick's instructions (enforced)
+    "large-input": N    a 1 MiB word at most N × a short one's (enforced)
+    "wall-goal": {"yardstick" or "floor": N}
+                        wall time at most N × theirs (shown, not enforced)
+A static build must load no shared library, any other none but the C library.
 
 Needs cmake, a C compiler, musl-dev, valgrind and hyperfine, on x86-64.
 """
@@ -28,20 +36,14 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests"))
+from presets import ROOT, configure_presets  # noqa: E402
+
 OUT = os.path.join(ROOT, "build", "bench")
 SHORT = b"word\n"
 LARGE = b"w" * (1 << 20) + b"\n"
-
-# Figures the builds must keep to.
-MAX_RELEASE = 1.02  # the release greet's instructions over the yardstick's
-MAX_STATIC = 0.5  # the static greet's
-MAX_MUSL = 0.05  # the musl greet's
-GOAL_FLOOR = 1.2  # the musl greet's wall time over the floor's: a goal, not enforced
-MAX_LARGE = 1.02  # a 1 MiB input's over a short one's
 LIBC = re.compile(r"(libc|ld-linux[\w.-]*)\.so[.\d]*")
-
-RELEASE, STATIC, MUSL = "greet (release)", "greet (static)", "greet (linux-musl)"
 BASE, FLOOR = "yardstick (plain C)", "floor (system calls only)"
 
 
@@ -49,10 +51,18 @@ def sh(*cmd, **kw):
     return subprocess.run(cmd, check=True, cwd=ROOT, **kw)
 
 
-def build():
-    """The five programs, each copied to a path of the same length:
+def benched():
+    """{"greet (PRESET)": (preset, its bounds, whether it is static)}."""
+    return {f"greet ({name})": (name, p["vendor"]["greet"]["benchmark"],
+                                p["cache"].get("GREET_STATIC") == "ON")
+            for name, p in configure_presets().items()
+            if "benchmark" in p.get("vendor", {}).get("greet", {})}
+
+
+def build(greets):
+    """The programs, each copied to a path of the same length:
     argv[0] and the path are on the stack, and their length shows in the count."""
-    for preset in ("release", "static", "linux-musl"):
+    for preset, _, _ in greets.values():
         sh("cmake", "--preset", preset, stdout=subprocess.DEVNULL)
         sh("cmake", "--build", "--preset", preset, stdout=subprocess.DEVNULL)
     os.makedirs(OUT, exist_ok=True)
@@ -63,9 +73,8 @@ def build():
        "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
     programs = {}
     for n, (name, path) in enumerate([
-            (RELEASE, os.path.join(ROOT, "build", "release", "greet")),
-            (STATIC, os.path.join(ROOT, "build", "static", "greet")),
-            (MUSL, os.path.join(ROOT, "build", "linux-musl", "greet")),
+            *((name, os.path.join(ROOT, "build", preset, "greet"))
+              for name, (preset, _, _) in greets.items()),
             (BASE, yardstick),
             (FLOOR, floor)]):
         os.makedirs(os.path.join(OUT, str(n)), exist_ok=True)
@@ -128,7 +137,8 @@ def main():
     for tool in ("cmake", "valgrind", "hyperfine"):
         if not shutil.which(tool):
             sys.exit(f"bench: needs {tool} (Debian package: {tool})")
-    programs = build()
+    greets = benched()
+    programs = build(greets)
     short, large = os.path.join(OUT, "short.txt"), os.path.join(OUT, "large.txt")
     with open(short, "wb") as f:
         f.write(SHORT)
@@ -151,35 +161,35 @@ def main():
               f"| {walls[name] / walls[BASE]:.2f} | {walls[name] / walls[FLOOR]:.2f} "
               f"| {peaks[name]:,} KiB | {os.path.getsize(prog):,} B "
               f"| {', '.join(libs[name]) or 'none'} |")
-    large_count = instructions(programs[RELEASE], large)
-    print()
-    print(f"greet (release) on a 1 MiB input: {large_count:,} instructions, "
-          f"{large_count / counts[RELEASE]:.3f} × a short one")
     print()
 
-    checks = [
-        (counts[RELEASE] <= MAX_RELEASE * counts[BASE],
-         f"release greet at most {MAX_RELEASE} × the yardstick's instructions"),
-        (all(LIBC.fullmatch(lib) for lib in libs[RELEASE]),
-         "release greet loads no shared library but the C library"),
-        (counts[STATIC] <= MAX_STATIC * counts[BASE],
-         f"static greet at most {MAX_STATIC} × the yardstick's instructions"),
-        (not libs[STATIC], "static greet loads no shared library"),
-        (counts[MUSL] <= MAX_MUSL * counts[BASE],
-         f"musl greet at most {MAX_MUSL} × the yardstick's instructions"),
-        (not libs[MUSL], "musl greet loads no shared library"),
-        (large_count <= MAX_LARGE * counts[RELEASE],
-         f"a 1 MiB input at most {MAX_LARGE} × a short one's instructions"),
-    ]
+    checks, goals = [], []
+    for name, (_, bounds, static) in greets.items():
+        bound = bounds["instructions"]
+        checks.append((counts[name] <= bound * counts[BASE],
+                       f"{name} at most {bound} × the yardstick's instructions"))
+        if static:
+            checks.append((not libs[name], f"{name} loads no shared library"))
+        else:
+            checks.append((all(LIBC.fullmatch(lib) for lib in libs[name]),
+                           f"{name} loads no shared library but the C library"))
+        if "large-input" in bounds:
+            bound = bounds["large-input"]
+            large_count = instructions(programs[name], large)
+            print(f"{name} on a 1 MiB input: {large_count:,} instructions, "
+                  f"{large_count / counts[name]:.3f} × a short one")
+            checks.append((large_count <= bound * counts[name],
+                           f"{name}: a 1 MiB input at most {bound} × a short one's instructions"))
+        for other, goal in bounds.get("wall-goal", {}).items():
+            ratio = walls[name] / walls[BASE if other == "yardstick" else FLOOR]
+            goals.append((ratio <= goal, f"{name}'s wall time {ratio:.2f} × the {other}'s, "
+                                         f"goal {goal} (shown, not enforced)"))
+    print()
     for ok, text in checks:
         print(f"{'ok  ' if ok else 'FAIL'} {text}")
-    lower = walls[STATIC] < walls[BASE]
-    print(f"{'ok  ' if lower else 'slow'} static greet's wall time below the yardstick's "
-          "(shown, not enforced)")
-    to_floor = walls[MUSL] / walls[FLOOR]
-    print(f"{'ok  ' if to_floor <= GOAL_FLOOR else 'slow'} musl greet's wall time "
-          f"{to_floor:.2f} × the floor's, goal {GOAL_FLOOR} (shown, not enforced)")
-    sys.exit(0 if all(ok for ok, _ in checks) else 1)
+    for ok, text in goals:
+        print(f"{'ok  ' if ok else 'slow'} {text}")
+    sys.exit(0 if checks and all(ok for ok, _ in checks) else 1)
 
 
 if __name__ == "__main__":

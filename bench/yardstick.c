@@ -13,6 +13,9 @@ main(int argc, char *argv[])
 
 	(void)argc;
 	printf("Hello world");
+	/* Unbounded and unchecked, as it stands in plain C. */
+	// cppcheck-suppress invalidscanf
+	// NOLINTNEXTLINE(cert-err33-c,clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling)
 	scanf("%s", word);
 	puts(word);
 	return printf("%p\n", (void *)(argv + 1));

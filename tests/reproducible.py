@@ -7,8 +7,10 @@
 
 Clones HEAD into two folders of different length, builds each preset and
 its packages in the first, then, later, in the second; then unpacks the
-first clone's source release, where there is no git history, runs its own
-tests there and builds every preset again.  The programs, packages,
+first clone's source release, where there is no git history, runs the
+README's test command there and builds every preset again.  The presets
+are those of CMakePresets.json's workflows, less the sanitized builds,
+which nobody ships.  The programs, packages,
 checksum files and the source release itself are compared byte for byte;
 a difference is named with its file and first differing offset.  No two
 presets may make packages of one name: a release puts them all side by side.
@@ -16,6 +18,8 @@ presets may make packages of one name: a release puts them all side by side.
 
 import glob
 import os
+import re
+import shlex
 import subprocess
 import sys
 import tarfile
@@ -23,26 +27,30 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PRESETS = ["dev", "release", "static", "clang", "linux-i686", "linux-aarch64",
-           "linux-armhf", "linux-s390x", "linux-musl", "linux-musl-aarch64", "win32", "win64"]
-CONTACT = "Example Packager <packager@example.org>"
-DIST = "build/release/greet-*.tar.gz*"
+from check import CONTACT, run
+from presets import ROOT, configure_presets
+
+DIST = "build/dist/greet-*.tar.gz*"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
              "packages/*.zip", "packages/*.exe", "packages/*.sha256"]
 
 
-def sh(*cmd, cwd):
-    p = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True)
-    if p.returncode:
-        raise SystemExit(f"{' '.join(cmd)} in {cwd} failed:\n{p.stdout}{p.stderr}")
+def shipped():
+    return [name for name, preset in configure_presets().items()
+            if not preset["cache"].get("GREET_SANITIZE")]
+
+
+def readme_test_command():
+    """The README's command that builds greet and runs the whole test suite."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        return shlex.split(re.search(r"run the whole test suite:\n\n {4}(.+)\n", f.read())[1])
 
 
 def build(tree, preset):
-    sh("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
-    sh("cmake", "--build", "--preset", preset, cwd=tree)
+    run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
+    run("cmake", "--build", "--preset", preset, cwd=tree)
     if os.path.exists(os.path.join(tree, "build", preset, "CPackConfig.cmake")):
-        sh("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
+        run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
            "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
     found = {}
     for pattern in ARTIFACTS:
@@ -59,8 +67,8 @@ def build_all(tree, presets):
 
 def source_release(tree):
     """The clone's source release and its checksum file."""
-    sh("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=tree)
-    sh("cmake", "--build", "--preset", "release", "--target", "dist", cwd=tree)
+    run("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=tree)
+    run("cmake", "--build", "--preset", "release", "--target", "dist", cwd=tree)
     return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
 
 
@@ -78,18 +86,11 @@ def compare(first, second, what):
         if name not in first or name not in second:
             problems.append(f"{name}: made by {what} only" if name in second
                             else f"{name}: not made by {what}")
-        elif (offset := first_difference(first[name], second[name])) is not None:
-            problems.append(f"{name}: differs from byte {offset} in {what}")
+        else:
+            p = subprocess.run(["cmp", first[name], second[name]], capture_output=True, text=True)
+            if p.returncode:
+                problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
     return problems
-
-
-def first_difference(a, b):
-    with open(a, "rb") as f, open(b, "rb") as g:
-        x, y = f.read(), g.read()
-    for offset, (c, d) in enumerate(zip(x, y)):
-        if c != d:
-            return offset
-    return None if len(x) == len(y) else min(len(x), len(y))
 
 
 def repeated_names(artifacts):
@@ -104,7 +105,7 @@ def repeated_names(artifacts):
 
 
 def main():
-    presets = sys.argv[1:] or PRESETS
+    presets = sys.argv[1:] or shipped()
     commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
                             capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as tmp:
@@ -122,8 +123,7 @@ def main():
         problems += compare(*releases, "the second clone")
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
         # From the source release: its own tests, then every preset again.
-        p = subprocess.run(["cmake", "--workflow", "--preset", "dev"], cwd=released,
-                           capture_output=True, text=True)
+        p = subprocess.run(readme_test_command(), cwd=released, capture_output=True, text=True)
         if p.returncode:
             problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
         problems += compare(first, build_all(released, presets), "the source release")

@@ -16,6 +16,7 @@
  */
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 
@@ -60,34 +61,19 @@ fail(const wchar_t *what, LSTATUS status)
 	return 1;
 }
 
-} // namespace
-
+/* The PATH in the system environment's key, edited; 0 if all went well. */
 int
-wmain(int argc, wchar_t *argv[])
+edit(HKEY key, bool add, const std::wstring &folder)
 {
-	if (argc != 3 ||
-	    (wcscmp(argv[1], L"add") != 0 && wcscmp(argv[1], L"remove") != 0)) {
-		fwprintf(stderr, L"usage: pathedit add|remove FOLDER\n");
-		return 2;
-	}
-	const bool add = wcscmp(argv[1], L"add") == 0;
-	const std::wstring folder = argv[2];
-
-	HKEY key;
-	LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, environment, 0,
-				       KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
-	if (status != ERROR_SUCCESS)
-		return fail(L"cannot open the system environment", status);
-
 	/* Read until the value fits: it may grow between two calls. */
 	DWORD type = REG_EXPAND_SZ;
 	std::wstring path;
 	for (DWORD size = 0;;) {
 		std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
 		DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-		status = RegQueryValueExW(key, L"Path", nullptr, &type,
-					  reinterpret_cast<BYTE *>(data.data()),
-					  &got);
+		const LSTATUS status = RegQueryValueExW(
+		    key, L"Path", nullptr, &type,
+		    reinterpret_cast<BYTE *>(data.data()), &got);
 		if (status == ERROR_FILE_NOT_FOUND) {
 			type = REG_EXPAND_SZ;
 			break;
@@ -106,17 +92,19 @@ wmain(int argc, wchar_t *argv[])
 		break;
 	}
 
+	const std::vector<std::wstring> entries = split(path);
 	std::wstring edited;
-	bool changed = false;
 	if (add) {
-		for (const auto &entry : split(path))
-			if (same(entry, folder))
-				return 0;
+		if (std::any_of(entries.begin(), entries.end(),
+				[&](const std::wstring &entry) {
+					return same(entry, folder);
+				}))
+			return 0;
 		edited = path.empty() ? folder : path + L";" + folder;
-		changed = true;
 	} else {
 		bool first = true;
-		for (const auto &entry : split(path)) {
+		bool changed = false;
+		for (const auto &entry : entries) {
 			if (same(entry, folder)) {
 				changed = true;
 				continue;
@@ -126,16 +114,37 @@ wmain(int argc, wchar_t *argv[])
 			edited += entry;
 			first = false;
 		}
+		if (!changed)
+			return 0;
 	}
-	if (!changed)
-		return 0;
 
-	status = RegSetValueExW(
+	const LSTATUS status = RegSetValueExW(
 	    key, L"Path", 0, type,
 	    reinterpret_cast<const BYTE *>(edited.c_str()),
 	    static_cast<DWORD>((edited.size() + 1) * sizeof(wchar_t)));
-	RegCloseKey(key);
 	if (status != ERROR_SUCCESS)
 		return fail(L"cannot write PATH", status);
 	return 0;
+}
+
+} // namespace
+
+int
+wmain(int argc, wchar_t *argv[])
+{
+	if (argc != 3 ||
+	    (wcscmp(argv[1], L"add") != 0 && wcscmp(argv[1], L"remove") != 0)) {
+		fwprintf(stderr, L"usage: pathedit add|remove FOLDER\n");
+		return 2;
+	}
+
+	HKEY key = nullptr;
+	const LSTATUS status =
+	    RegOpenKeyExW(HKEY_LOCAL_MACHINE, environment, 0,
+			  KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
+	if (status != ERROR_SUCCESS)
+		return fail(L"cannot open the system environment", status);
+	const int result = edit(key, wcscmp(argv[1], L"add") == 0, argv[2]);
+	RegCloseKey(key);
+	return result;
 }

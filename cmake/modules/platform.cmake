@@ -10,6 +10,7 @@
 #   GREET_DEBIAN_ARCH      Debian's and RPM's names for its processor, for a
 #   GREET_RPM_ARCH         Linux target that makes a .deb and an .rpm
 #   GREET_LIBC             musl, where that is its C library
+#   GREET_CANNOT_RUN       why this host cannot run its programs at all, if so
 #   GREET_DEBIAN_PACKAGES  the Debian packages it needs, on one line with no
 #                          variables: .ci/run reads it to install them
 #
