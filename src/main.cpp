@@ -28,7 +28,7 @@ main(int /* argc */, char *argv[])
 	puts(word);
 
 	int n = printf("%p\n", static_cast<void *>(argv + 1));
-	/* The status claims the line was written; make that true. */
+	/* The status says the line was written: flush, so that it was. */
 	if (fflush(NULL) == EOF)
 		return -1;
 	return n;

@@ -5,7 +5,7 @@
 
 Run against any build of the program:
 
-    tests/greet_test.py --exe build/release/greet
+    tests/greet_test.py --exe build/greet
     tests/greet_test.py --exe greet.exe --runner wine --platform win32 Model
 
 GREET_EXE, GREET_RUNNER and GREET_PLATFORM stand in for the options.

@@ -64,13 +64,13 @@ def sections(notices):
 def noticed(notices, opts):
     """The expected components each have a section that gives their licence
     and their copyright text or the exception that asks for none; and every
-    file the link took is named in one."""
+    file linked in is named in one."""
     problems = []
     held = sections(notices)
     for pattern, licence, owes_text in EXPECTED[opts.libc]:
         mine = {p: s for p, s in held.items() if re.fullmatch(pattern, p)}
         if not mine:
-            problems.append(f"no notice for {pattern}, whose code the link puts into greet")
+            problems.append(f"no notice for {pattern}, whose code is linked into greet")
         for package, section in mine.items():
             if f"Licence: {licence}\n" not in section:
                 problems.append(f"the notice for {package} does not give the licence {licence}")
@@ -84,7 +84,7 @@ def noticed(notices, opts):
     named = set()
     for line in re.findall(r"^Linked in: (.*)$", notices, re.M):
         named |= set(line.split(", "))
-    problems += [f"no notice names {f}, which the link took" for f in sorted(opts.linked - named)]
+    problems += [f"no notice names {f}, which was linked in" for f in sorted(opts.linked - named)]
     return problems
 
 
@@ -138,7 +138,7 @@ def deb(path, opts):
             if f"\nLicense: {licence}\n" not in text:
                 problems.append(f"copyright has no paragraph for {licence}")
         named = {f for files in comment.values() for f in files.split(", ")}
-        problems += [f"copyright names no {f}, which the link took"
+        problems += [f"copyright names no {f}, which was linked in"
                      for f in sorted(opts.linked - named)]
     if shutil.which("lintian"):
         found, status = lint(["lintian", "--fail-on", "error,warning", path], r"^[EW]: ")

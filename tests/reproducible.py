@@ -67,8 +67,8 @@ def build_all(tree, presets):
 
 def source_release(tree):
     """The clone's source release and its checksum file."""
-    run("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=tree)
-    run("cmake", "--build", "--preset", "release", "--target", "dist", cwd=tree)
+    run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree)
+    run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree)
     return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
 
 

@@ -13,7 +13,7 @@ set(holder "${CMAKE_MATCH_1}")
 string(STRIP "${CMAKE_MATCH_2}" text)
 string(REPLACE "\n\n" "\n.\n" text "${text}")
 string(REPLACE "\n" "\n " text "${text}")
-# The code of others in the program, where its link was traced.
+# Third-party code linked into the program, where the link was traced.
 set(third_party "")
 if(EXISTS third-party.dep5)
   file(READ third-party.dep5 third_party)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The source release: the commit's files, as git lists them, under NAME/,
 # with the commit's time on each, and its checksum beside it:
-#   cmake -DGIT=git -DSOURCE=dir -DNAME=greet-1.0.0 -P dist.cmake
+#   cmake -DGIT=git -DSOURCE=dir -DNAME=greet-X.Y.Z -P dist.cmake
 # Made by git from the commit, not the work tree, so that every clone of
 # one commit gives the same bytes; changes not committed are not in it.
 execute_process(COMMAND ${GIT} -C ${SOURCE} status --porcelain --untracked-files=no

@@ -15,8 +15,8 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GREET_SOURCE_DATE_EPOCH})
 endif()
 
-# The licence of what is inside: greet's, and that of the code of others
-# its link took.
+# The licence of what is inside: greet's, and those of the third-party
+# code linked into it.
 set(third_party ${CPACK_GREET_BINARY_DIR}/third-party.spdx)
 if(EXISTS ${third_party})
   file(READ ${third_party} licences)
