@@ -38,6 +38,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests"))
+from check import run  # noqa: E402
 from presets import ROOT, configure_presets  # noqa: E402
 
 OUT = os.path.join(ROOT, "build", "bench")
@@ -45,10 +46,6 @@ SHORT = b"word\n"
 LARGE = b"w" * (1 << 20) + b"\n"
 LIBC = re.compile(r"(libc|ld-linux[\w.-]*)\.so[.\d]*")
 BASE, FLOOR = "yardstick (plain C)", "floor (system calls only)"
-
-
-def sh(*cmd, **kw):
-    return subprocess.run(cmd, check=True, cwd=ROOT, **kw)
 
 
 def benched():
@@ -63,14 +60,14 @@ def build(greets):
     """The programs, each copied to a path of the same length:
     argv[0] and the path are on the stack, and their length shows in the count."""
     for preset, _, _ in greets.values():
-        sh("cmake", "--preset", preset, stdout=subprocess.DEVNULL)
-        sh("cmake", "--build", "--preset", preset, stdout=subprocess.DEVNULL)
+        run("cmake", "--preset", preset, cwd=ROOT)
+        run("cmake", "--build", "--preset", preset, cwd=ROOT)
     os.makedirs(OUT, exist_ok=True)
     cc = os.environ.get("CC", "cc")
     yardstick, floor = os.path.join(OUT, "yardstick"), os.path.join(OUT, "floor")
-    sh(cc, "-O2", "-w", "-o", yardstick, os.path.join(ROOT, "bench", "yardstick.c"))
-    sh(cc, "-O2", "-static", "-nostdlib", "-fno-stack-protector", "-fno-pie", "-no-pie",
-       "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
+    run(cc, "-O2", "-w", "-o", yardstick, os.path.join(ROOT, "bench", "yardstick.c"))
+    run(cc, "-O2", "-static", "-nostdlib", "-fno-stack-protector", "-fno-pie", "-no-pie",
+        "-o", floor, os.path.join(ROOT, "bench", "floor.c"))
     programs = {}
     for n, (name, path) in enumerate([
             *((name, os.path.join(ROOT, "build", preset, "greet"))
@@ -117,9 +114,8 @@ def wall_means(programs):
     """Mean seconds per run.  Run without a shell, whose start would swamp
     the difference; hyperfine then gives the programs /dev/null to read."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        sh("hyperfine", "-N", "--ignore-failure", "--warmup", "200", "--runs", "2000",
-           "--style", "none", "--export-json", out.name, *programs.values(),
-           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run("hyperfine", "-N", "--ignore-failure", "--warmup", "200", "--runs", "2000",
+            "--style", "none", "--export-json", out.name, *programs.values())
         results = json.load(out)["results"]
     return {name: r["mean"] for name, r in zip(programs, results)}
 
