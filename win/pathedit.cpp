@@ -57,17 +57,15 @@ fail(const wchar_t *what, LSTATUS status)
 	FormatMessageW(
 	    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
 	    static_cast<DWORD>(status), 0, text, 256, nullptr);
-	fwprintf(stderr, L"pathedit: %ls: %ls\n", what, text);
+	(void)fwprintf(stderr, L"pathedit: %ls: %ls\n", what, text);
 	return 1;
 }
 
-/* The PATH in the system environment's key, edited; 0 if all went well. */
+/* Reads the PATH and its type, which may be missing; 0 if all went well. */
 int
-edit(HKEY key, bool add, const std::wstring &folder)
+read_path(HKEY key, std::wstring &path, DWORD &type)
 {
 	/* Read until the value fits: it may grow between two calls. */
-	DWORD type = REG_EXPAND_SZ;
-	std::wstring path;
 	for (DWORD size = 0;;) {
 		std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
 		DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
@@ -76,7 +74,7 @@ edit(HKEY key, bool add, const std::wstring &folder)
 		    reinterpret_cast<BYTE *>(data.data()), &got);
 		if (status == ERROR_FILE_NOT_FOUND) {
 			type = REG_EXPAND_SZ;
-			break;
+			return 0;
 		}
 		if (status == ERROR_MORE_DATA) {
 			size = got;
@@ -89,39 +87,54 @@ edit(HKEY key, bool add, const std::wstring &folder)
 		path.assign(data.data(), got / sizeof(wchar_t));
 		while (!path.empty() && path.back() == L'\0')
 			path.pop_back();
-		break;
+		return 0;
 	}
+}
 
+/* The PATH with the folder added or taken out; false if it needs no change. */
+bool
+edited(const std::wstring &path, bool add, const std::wstring &folder,
+       std::wstring &result)
+{
 	const std::vector<std::wstring> entries = split(path);
-	std::wstring edited;
+	const auto is_folder = [&](const std::wstring &entry) {
+		return same(entry, folder);
+	};
 	if (add) {
-		if (std::any_of(entries.begin(), entries.end(),
-				[&](const std::wstring &entry) {
-					return same(entry, folder);
-				}))
-			return 0;
-		edited = path.empty() ? folder : path + L";" + folder;
-	} else {
-		bool first = true;
-		bool changed = false;
-		for (const auto &entry : entries) {
-			if (same(entry, folder)) {
-				changed = true;
-				continue;
-			}
-			if (!first)
-				edited += L';';
-			edited += entry;
-			first = false;
-		}
-		if (!changed)
-			return 0;
+		if (std::any_of(entries.begin(), entries.end(), is_folder))
+			return false;
+		result = path.empty() ? folder : path + L";" + folder;
+		return true;
 	}
+	if (std::none_of(entries.begin(), entries.end(), is_folder))
+		return false;
+	bool first = true;
+	for (const auto &entry : entries) {
+		if (is_folder(entry))
+			continue;
+		if (!first)
+			result += L';';
+		result += entry;
+		first = false;
+	}
+	return true;
+}
 
+/* Edits the PATH in the system environment's key; 0 if all went well. */
+int
+edit(HKEY key, bool add, const std::wstring &folder)
+{
+	DWORD type = REG_EXPAND_SZ;
+	std::wstring path;
+	if (const int status = read_path(key, path, type); status != 0)
+		return status;
+	std::wstring result;
+	if (!edited(path, add, folder, result))
+		return 0;
 	const LSTATUS status = RegSetValueExW(
 	    key, L"Path", 0, type,
-	    reinterpret_cast<const BYTE *>(edited.c_str()),
-	    static_cast<DWORD>((edited.size() + 1) * sizeof(wchar_t)));
+	    reinterpret_cast<const BYTE *>(result.c_str()),
+	    static_cast<DWORD>((result.size() + 1) * sizeof(wchar_t)));
 	if (status != ERROR_SUCCESS)
 		return fail(L"cannot write PATH", status);
 	return 0;
@@ -134,7 +147,7 @@ wmain(int argc, wchar_t *argv[])
 {
 	if (argc != 3 ||
 	    (wcscmp(argv[1], L"add") != 0 && wcscmp(argv[1], L"remove") != 0)) {
-		fwprintf(stderr, L"usage: pathedit add|remove FOLDER\n");
+		(void)fwprintf(stderr, L"usage: pathedit add|remove FOLDER\n");
 		return 2;
 	}
 
