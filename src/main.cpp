@@ -5,15 +5,128 @@
  */
 
 /*
- * Only the C header: any libstdc++ header would pull in the toolchain's
+ * Only C headers: any libstdc++ header would pull in the toolchain's
  * replacement stdio on MinGW, and the platform's own is wanted there.
  */
 #include <stdio.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+enum { WORD_MAX = 39 };
+
+/* The length of the UTF-8 character that starts with this byte; 0 if none. */
+static int
+length(unsigned char lead)
+{
+	if (lead < 0x80)
+		return 1;
+	if (lead < 0xC2)
+		return 0;
+	if (lead < 0xE0)
+		return 2;
+	if (lead < 0xF0)
+		return 3;
+	return lead < 0xF5 ? 4 : 0;
+}
+
+/*
+ * Whether lead[at] may stand at place at of the character that lead
+ * starts.  The second byte after E0, ED, F0 and F4 has a narrower range,
+ * so that no overlong form, surrogate or code point past U+10FFFF passes;
+ * go_on() reads the next byte by the same ranges.
+ */
+static bool
+follows(const unsigned char *lead, int at)
+{
+	const unsigned char c = lead[at];
+	if (at == 1 && lead[0] == 0xE0)
+		return c >= 0xA0 && c <= 0xBF;
+	if (at == 1 && lead[0] == 0xED)
+		return c >= 0x80 && c <= 0x9F;
+	if (at == 1 && lead[0] == 0xF0)
+		return c >= 0x90 && c <= 0xBF;
+	if (at == 1 && lead[0] == 0xF4)
+		return c >= 0x80 && c <= 0x8F;
+	return c >= 0x80 && c <= 0xBF;
+}
+
+/*
+ * Where the last character of a full word starts if the word is UTF-8
+ * that the buffer cuts short inside that character; -1 if it ends whole
+ * or is not UTF-8.
+ */
+static int
+cut_short(const unsigned char *word)
+{
+	for (int i = 0; i < WORD_MAX;) {
+		const int n = length(word[i]);
+		if (n == 0)
+			return -1;
+		int at = 1;
+		while (at < n && i + at < WORD_MAX && follows(word + i, at))
+			at++;
+		if (at < n)
+			return i + at == WORD_MAX ? i : -1;
+		i += n;
+	}
+	return -1;
+}
+
+/*
+ * Reads the next byte if it may stand at place at of the character that
+ * lead starts, and says whether it did; any other byte stays unread.  (A
+ * peek with getc and ungetc would bind three more symbols at every start.)
+ */
+static bool
+go_on(const unsigned char *lead, int at)
+{
+	int taken = 0;
+	[[maybe_unused]] int matched =
+	    scanf(at > 1	    ? "%*1[\x80-\xBF]%n"
+		  : lead[0] == 0xE0 ? "%*1[\xA0-\xBF]%n"
+		  : lead[0] == 0xED ? "%*1[\x80-\x9F]%n"
+		  : lead[0] == 0xF0 ? "%*1[\x90-\xBF]%n"
+		  : lead[0] == 0xF4 ? "%*1[\x80-\x8F]%n"
+				    : "%*1[\x80-\xBF]%n",
+		  &taken);
+	return taken == 1;
+}
+
+/*
+ * The word fills the buffer: if its last character goes on past it, cut
+ * that character off rather than echo a part of it, as far as the bytes
+ * tell.  Anything else is left as it is.
+ */
+static void
+whole(char *word)
+{
+	const auto *w = reinterpret_cast<const unsigned char *>(word);
+	const int at = cut_short(w);
+	if (at >= 0 && go_on(w + at, WORD_MAX - at)) {
+		word[at] = '\0';
+		return;
+	}
+#ifdef _WIN32
+	/*
+	 * A console reads in its own code page, which may be double-byte
+	 * (Shift-JIS, GBK): a last lead byte there has lost its trail byte.
+	 * A pipe's encoding is unknown.
+	 */
+	DWORD mode = 0;
+	if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0)
+		return;
+	const UINT page = GetConsoleCP();
+	for (int i = 0; i < WORD_MAX; i++)
+		if (IsDBCSLeadByteEx(page, w[i]) != 0 && ++i == WORD_MAX)
+			word[WORD_MAX - 1] = '\0';
+#endif
+}
 
 int
 main(int /* argc */, char *argv[])
 {
-	char word[40] = {};
+	char word[WORD_MAX + 1] = {};
 
 	printf("Hello world");
 	/*
@@ -25,6 +138,8 @@ main(int /* argc */, char *argv[])
 
 	/* 39 bytes and the NUL fill word; with no match it stays empty. */
 	[[maybe_unused]] int matched = scanf("%39s", word);
+	if (word[WORD_MAX - 1] != '\0')
+		whole(word);
 	puts(word);
 
 	int n = printf("%p\n", static_cast<void *>(argv + 1));

@@ -13,6 +13,7 @@ Anything after the options goes to unittest (a class or test name, -v, -k).
 """
 
 import argparse
+import codecs
 import os
 import random
 import re
@@ -91,15 +92,38 @@ def run(data=b"", args=(), **kw):
     return Run(p.stdout, p.stderr, p.returncode)
 
 
+def whole(word, following):
+    """A full word less its last character, where that character is UTF-8
+    that the byte following it goes on with; else the word as it is."""
+    decoder = codecs.getincrementaldecoder("utf-8")()
+    try:
+        decoder.decode(word)
+    except UnicodeDecodeError:
+        return word
+    tail = decoder.getstate()[0]
+    # The tail, the following byte and what may still be missing of the
+    # character (as continuation bytes) make one character.
+    for missing in range(3):
+        try:
+            if tail and len((tail + following + b"\x80" * missing).decode()) == 1:
+                return word[:-len(tail)]
+        except UnicodeDecodeError:
+            pass
+    return word
+
+
 def model(data):
-    """The word greet should echo for this input."""
-    word = data.lstrip(WHITE)[:WORD_MAX]
+    """The word greet should echo for this input, read through a pipe."""
+    word = data.lstrip(WHITE)
     for i, c in enumerate(word):
         if c in WHITE:
             word = word[:i]
             break
+    stored = word[:WORD_MAX]
+    if len(word) > WORD_MAX and stored[-1] != 0:
+        stored = whole(stored, word[WORD_MAX:WORD_MAX + 1])
     # Whatever follows a NUL is stored, but puts stops there.
-    return word.split(b"\0", 1)[0]
+    return stored.split(b"\0", 1)[0]
 
 
 def transcript(*lines):
@@ -175,6 +199,37 @@ class Echo(Case):
         for data, word in cases:
             with self.subTest(data=data[:60]):
                 self.assertGreets(run(data), word)
+
+    def test_whole_characters(self):
+        """A word is cut at 39 bytes, or before the character that byte 39
+        falls inside, where the bytes are UTF-8."""
+        russian = "достопримечательность".encode()  # 21 letters, 42 bytes
+        emoji = "\N{GRINNING FACE}".encode() * 10  # 40 bytes
+        kanji = "漢字".encode() * 7  # 14 kanji, 42 bytes
+        cases = [
+            (russian, russian[:38]),
+            (emoji, emoji[:36]),
+            (kanji, kanji[:39]),
+            (b"q" * 45, b"q" * 39),
+            (b"\xc3" * 40, b"\xc3" * 39),  # not UTF-8
+            (b"x" * 38 + "é".encode("latin-1") + b"tude", b"x" * 38 + b"\xe9"),
+            (b"x" * 38 + b"\xd1 \x81", b"x" * 38 + b"\xd1"),  # 39 bytes, then a space
+            (b"x" * 38 + b"\xd1", b"x" * 38 + b"\xd1"),  # 39 bytes, then the line end
+            (b"x" * 38 + b"\xe0\x80\x80", b"x" * 38 + b"\xe0"),  # overlong
+            (b"x" * 37 + b"\xed\xa0\x80", b"x" * 37 + b"\xed\xa0"),  # a surrogate
+            (b"x" * 38 + b"\xf4\x90\x80\x80", b"x" * 38 + b"\xf4"),  # past U+10FFFF
+            (b"\x80" * 45, b"\x80" * 39),
+        ]
+        # A character of 2, 3 and 4 bytes starting at byte 37, 38 and 39.
+        for char in ("é", "€", "\N{GRINNING FACE}"):
+            char = char.encode()
+            for start in (37, 38, 39):
+                data = b"a" * (start - 1) + char + b"b" * 5
+                fits = start - 1 + len(char) <= WORD_MAX
+                cases.append((data, data[:WORD_MAX] if fits else b"a" * (start - 1)))
+        for data, word in cases:
+            with self.subTest(data=data):
+                self.assertGreets(run(data + b"\n"), word)
 
     def test_no_word(self):
         for data in (b"", b" ", b"\n", b"\n\n\n", WHITE * 100):
