@@ -337,7 +337,7 @@ class Arguments(Case):
 class Console:
     """greet alone on a terminal, in a tmux pane, read as a person sees it."""
 
-    def __init__(self, tmp, redirect=""):
+    def __init__(self, tmp, redirect="", cmd=None):
         conf = os.path.join(tmp, "tmux.conf")
         with open(conf, "w") as f:
             # Keep the pane once greet ends, for its last screen, and say
@@ -348,7 +348,7 @@ class Console:
         self.status = os.path.join(tmp, "status")
         # The shell keeps greet's status: tmux 3.3 can miss the end of the
         # process it started, though it sees the terminal close.
-        run = (f"{shlex.join(command())} 2>{shlex.quote(self.errors)}{redirect};"
+        run = (f"{shlex.join(cmd or command())} 2>{shlex.quote(self.errors)}{redirect};"
                f" echo $? >{shlex.quote(self.status)}")
         subprocess.run([*self.tmux, "new-session", "-d", "-x", "100", "-y", "30", run],
                        check=True, timeout=TIMEOUT)
@@ -424,20 +424,35 @@ class Terminal(Case):
         self.assertEqual(status, len(screen[2]) + 1)
         self.assertEqual(err, b"")
 
-    def test_terminal_in_pipe_out(self):
+    def typed_piped_out(self, typed, cmd=None):
+        """What greet writes to a pipe, its status and its errors, when a
+        person types this at the terminal."""
         fifo = os.path.join(self.tmp, "out")
         os.mkfifo(fifo)
-        with Console(self.tmp, " >" + shlex.quote(fifo)) as console:
+        with Console(self.tmp, " >" + shlex.quote(fifo), cmd) as console:
             out = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             try:
                 got = read_until(out, GREETING)
                 self.assertEqual(got, GREETING)
-                console.type("  piped out")
+                console.type(typed)
                 got += read_all(out)
             finally:
                 os.close(out)
             status, err = console.ended()
-        self.assertGreets(Run(got, err, status), b"piped")
+        return Run(got, err, status)
+
+    def test_terminal_in_pipe_out(self):
+        self.assertGreets(self.typed_piped_out("  piped out"), b"piped")
+
+    @unittest.skipUnless(PLATFORM.windows, "needs a Windows console")
+    def test_console_code_page(self):
+        """A console in Shift-JIS reads 20 kanji as 40 bytes: the 20th, cut
+        in two by the buffer, is dropped whole."""
+        exe = "Z:" + EXE.replace("/", "\\")
+        # wine's console reads the terminal in its locale's encoding.
+        cmd = ["env", "LANG=C.UTF-8", *RUNNER, "cmd", "/c", f"chcp 932 >nul & {exe}"]
+        res = self.typed_piped_out("漢" * 20, cmd)
+        self.assertGreets(res, ("漢" * 19).encode("cp932"))
 
 
 class Model(Case):
