@@ -52,9 +52,9 @@ follows(const unsigned char *lead, int at)
 }
 
 /*
- * Where the last character of a full word starts if the word is UTF-8
- * that the buffer cuts short inside that character; -1 if it ends whole
- * or is not UTF-8.
+ * How many bytes of its last character a full word holds, where the word
+ * is UTF-8 that the buffer cuts short inside that character; 0 if it ends
+ * whole or is not UTF-8.
  */
 static int
 cut_short(const unsigned char *word)
@@ -62,25 +62,39 @@ cut_short(const unsigned char *word)
 	for (int i = 0; i < WORD_MAX;) {
 		const int n = length(word[i]);
 		if (n == 0)
-			return -1;
+			return 0;
 		int at = 1;
 		while (at < n && i + at < WORD_MAX && follows(word + i, at))
 			at++;
 		if (at < n)
-			return i + at == WORD_MAX ? i : -1;
+			return i + at == WORD_MAX ? at : 0;
 		i += n;
 	}
-	return -1;
+	return 0;
 }
 
 /*
  * Reads the next byte if it may stand at place at of the character that
- * lead starts, and says whether it did; any other byte stays unread.  (A
- * peek with getc and ungetc would bind three more symbols at every start.)
+ * lead starts, and says whether it did; any other byte stays unread.
  */
 static bool
 go_on(const unsigned char *lead, int at)
 {
+#ifdef _WIN32
+	/* msvcrt's scanf matches no byte past 0x7F in a scanset: peek. */
+	const int next = getc(stdin);
+	unsigned char character[4] = {lead[0]};
+	character[at] = static_cast<unsigned char>(next);
+	if (next != EOF && follows(character, at))
+		return true;
+	if (next != EOF)
+		(void)ungetc(next, stdin); /* one byte back always fits */
+	return false;
+#else
+	/*
+	 * Not a peek with getc and ungetc, for which glibc would bind three
+	 * more symbols at every start.
+	 */
 	int taken = 0;
 	[[maybe_unused]] int matched =
 	    scanf(at > 1	    ? "%*1[\x80-\xBF]%n"
@@ -91,6 +105,7 @@ go_on(const unsigned char *lead, int at)
 				    : "%*1[\x80-\xBF]%n",
 		  &taken);
 	return taken == 1;
+#endif
 }
 
 /*
@@ -102,9 +117,9 @@ static void
 whole(char *word)
 {
 	const auto *w = reinterpret_cast<const unsigned char *>(word);
-	const int at = cut_short(w);
-	if (at >= 0 && go_on(w + at, WORD_MAX - at)) {
-		word[at] = '\0';
+	const int held = cut_short(w);
+	if (held > 0 && go_on(w + WORD_MAX - held, held)) {
+		word[WORD_MAX - held] = '\0';
 		return;
 	}
 #ifdef _WIN32
