@@ -68,7 +68,8 @@ read_path(HKEY key, std::wstring &path, DWORD &type)
 	/* Read until the value fits: it may grow between two calls. */
 	for (DWORD size = 0;;) {
 		std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
-		DWORD got = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+		const size_t bytes = data.size() * sizeof(wchar_t);
+		DWORD got = static_cast<DWORD>(bytes);
 		const LSTATUS status = RegQueryValueExW(
 		    key, L"Path", nullptr, &type,
 		    reinterpret_cast<BYTE *>(data.data()), &got);
@@ -131,10 +132,11 @@ edit(HKEY key, bool add, const std::wstring &folder)
 	std::wstring result;
 	if (!edited(path, add, folder, result))
 		return 0;
-	const LSTATUS status = RegSetValueExW(
-	    key, L"Path", 0, type,
-	    reinterpret_cast<const BYTE *>(result.c_str()),
-	    static_cast<DWORD>((result.size() + 1) * sizeof(wchar_t)));
+	const size_t bytes = (result.size() + 1) * sizeof(wchar_t);
+	const LSTATUS status =
+	    RegSetValueExW(key, L"Path", 0, type,
+			   reinterpret_cast<const BYTE *>(result.c_str()),
+			   static_cast<DWORD>(bytes));
 	if (status != ERROR_SUCCESS)
 		return fail(L"cannot write PATH", status);
 	return 0;
