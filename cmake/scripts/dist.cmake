@@ -10,8 +10,11 @@ execute_process(COMMAND ${GIT} -C ${SOURCE} status --porcelain --untracked-files
 if(changed)
   message(WARNING "${NAME}.tar.gz holds the last commit, not the changes made since:\n${changed}")
 endif()
+# Its settings on the command line, over the builder's: tar.umask sets the
+# files' modes, and core.autocrlf would turn line ends into CRLF.
 execute_process(
-  COMMAND ${GIT} -C ${SOURCE} archive --format=tar.gz --prefix=${NAME}/
+  COMMAND ${GIT} -C ${SOURCE} -c tar.umask=0002 -c core.autocrlf=false -c core.eol=lf
+    archive --format=tar.gz --prefix=${NAME}/
     -o ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz HEAD
   COMMAND_ERROR_IS_FATAL ANY)
 file(SHA256 ${NAME}.tar.gz digest)

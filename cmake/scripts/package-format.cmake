@@ -11,6 +11,12 @@ else()
   set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified / ${build} greet license /)
 endif()
 
+# The tools CPack runs, and CPack itself, under one locale and time zone,
+# whatever the builder's: makensis cannot read its own headers under a
+# Turkish locale, and a zip's file times are local times.
+set(ENV{LC_ALL} C)
+set(ENV{TZ} UTC)
+
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GREET_SOURCE_DATE_EPOCH})
 endif()

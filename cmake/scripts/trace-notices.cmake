@@ -18,17 +18,14 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
 
 # Every object the link loaded, and every archive it took a member from.
-# Shared libraries are not part of greet and stay out.
+# Shared libraries are not part of greet and stay out. The map's headings
+# are in the builder's language; these lines are not: LOAD is the linker's
+# keyword, and a member taken from an archive is the only line that starts
+# with an archive's path.
 file(STRINGS ${MAP} lines)
 set(inputs)
-set(members NO)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^Archive member included")
-    set(members YES)
-  elseif(line MATCHES "^[A-Z][a-z]+( [a-z-]+)+")  # the next part's heading
-    set(members NO)
-  endif()
-  if(members AND line MATCHES "^(/.*\\.a)\\(")
+  if(line MATCHES "^(/[^ (]*\\.a)\\(")
     list(APPEND inputs "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^LOAD (/.*\\.o)$")
     list(APPEND inputs "${CMAKE_MATCH_1}")
@@ -46,7 +43,7 @@ foreach(input IN LISTS inputs)
   file(REAL_PATH ${input} real)
   set(package)
   foreach(path IN ITEMS ${input} ${real})
-    execute_process(COMMAND ${DPKG} -S ${path}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${DPKG} -S ${path}
       OUTPUT_VARIABLE owner ERROR_QUIET RESULT_VARIABLE failed)
     if(NOT failed AND owner MATCHES "^([^ ,:]+)")
       set(package ${CMAKE_MATCH_1})
