@@ -38,10 +38,6 @@ add_custom_command(OUTPUT copyright changelog.gz
   VERBATIM)
 add_custom_target(docs ALL DEPENDS ${manual} copyright changelog.gz ${GREET_NOTICE_FILES})
 
-# Folders the install makes are rwxr-xr-x whatever the builder's umask, in
-# the packages (CPack takes this too) as on disk.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS greet)
 install(FILES ${PROJECT_BINARY_DIR}/${manual} DESTINATION ${manual_dir})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
