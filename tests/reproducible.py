@@ -6,7 +6,9 @@
     tests/reproducible.py [PRESET ...]
 
 Clones HEAD into two folders of different length, builds each preset and
-its packages in the first, then, later, in the second; then unpacks the
+its packages in the first, then, later, in the second, there as a builder
+elsewhere might: in Turkish, in another time zone, with a HOME whose
+.gitconfig sets tar.umask and core.autocrlf; then unpacks the
 first clone's source release, where there is no git history, runs the
 README's test command there and builds every preset again.  The presets
 are those of CMakePresets.json's workflows, less the sanitized builds,
@@ -46,12 +48,27 @@ def readme_test_command():
         return shlex.split(re.search(r"run the whole test suite:\n\n {4}(.+)\n", f.read())[1])
 
 
-def build(tree, preset):
-    run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
-    run("cmake", "--build", "--preset", preset, cwd=tree)
+def elsewhere(tmp):
+    """The environment of a builder elsewhere: Turkish, whose dotless i has
+    broken tools that fold names, in a time zone 14 hours from UTC, with a
+    git config of their own."""
+    if "tr_TR.utf8" not in run("locale", "-a").split():
+        raise SystemExit("reproducible.py: needs the tr_TR.UTF-8 locale (Debian: locales-all)")
+    home = os.path.join(tmp, "home")
+    os.makedirs(home)
+    with open(os.path.join(home, ".gitconfig"), "w") as f:
+        f.write("[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n")
+    return {**os.environ, "LC_ALL": "tr_TR.UTF-8", "LANG": "tr_TR.UTF-8", "LANGUAGE": "tr",
+            "TZ": "Pacific/Kiritimati", "HOME": home}
+
+
+def build(tree, preset, env=None):
+    run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree, env=env)
+    run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
     if os.path.exists(os.path.join(tree, "build", preset, "CPackConfig.cmake")):
         run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
-           "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
+            "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
+            cwd=tree, env=env)
     found = {}
     for pattern in ARTIFACTS:
         for path in glob.glob(os.path.join(tree, "build", preset, pattern)):
@@ -59,16 +76,16 @@ def build(tree, preset):
     return found
 
 
-def build_all(tree, presets):
+def build_all(tree, presets, env=None):
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
-        return {k: v for found in pool.map(lambda p: build(tree, p), presets)
+        return {k: v for found in pool.map(lambda p: build(tree, p, env), presets)
                 for k, v in found.items()}
 
 
-def source_release(tree):
+def source_release(tree, env=None):
     """The clone's source release and its checksum file."""
-    run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree)
-    run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree)
+    run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree, env=env)
+    run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree, env=env)
     return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
 
 
@@ -109,15 +126,16 @@ def main():
     commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
                             capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as tmp:
-        trees = [os.path.join(tmp, "a"), os.path.join(tmp, "second-clone", "of-greet")]
+        trees = [(os.path.join(tmp, "a"), None),
+                 (os.path.join(tmp, "second-clone", "of-greet"), elsewhere(tmp))]
         builds, releases = [], []
-        for tree in trees:
+        for tree, env in trees:
             if builds:
                 time.sleep(2)  # the second build's clock has moved on
             subprocess.run(["git", "clone", "-q", ROOT, tree], check=True)
             subprocess.run(["git", "checkout", "-q", commit], cwd=tree, check=True)
-            builds.append(build_all(tree, presets))
-            releases.append(source_release(tree))
+            builds.append(build_all(tree, presets, env))
+            releases.append(source_release(tree, env))
         first, second = builds
         problems = compare(first, second, "the second clone")
         problems += compare(*releases, "the second clone")
@@ -131,7 +149,8 @@ def main():
         for problem in problems:
             print(problem)
         print(f"reproducible: {len(first)} artifacts of {len(presets)} presets and the "
-              f"source release, built from two clones and from the release: "
+              f"source release, built from two clones (the second in Turkish, at UTC+14, "
+              f"with its own git config) and from the release: "
               f"{'FAILED' if problems else 'all the same'}")
         sys.exit(1 if problems or not first else 0)
 
