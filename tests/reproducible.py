@@ -7,21 +7,28 @@
 
 Clones HEAD into two folders of different length, builds each preset and
 its packages in the first, then, later, in the second, there as a builder
-elsewhere might: in Turkish, in another time zone, with a HOME whose
-.gitconfig sets tar.umask and core.autocrlf; then unpacks the
-first clone's source release, where there is no git history, runs the
-README's test command there and builds every preset again.  The presets
-are those of CMakePresets.json's workflows, less the sanitized builds,
-which nobody ships.  The programs, packages,
-checksum files and the source release itself are compared byte for byte;
-a difference is named with its file and first differing offset.  No two
-presets may make packages of one name: a release puts them all side by side.
+elsewhere might: under umask 077, in Turkish, in another time zone, as
+another user with a HOME whose .gitconfig sets tar.umask and
+core.autocrlf, and with a build folder whose every listing comes in
+another order (disorderfs; left out, with a word, where FUSE is missing);
+then unpacks the first clone's source release, where there is no git
+history, runs the README's test command there and builds every preset
+again.  The presets are those of CMakePresets.json's workflows, less the
+sanitized builds, which nobody ships.  The programs, packages, checksum
+files and the source release itself are compared byte for byte; a
+difference is named with its file and first differing offset.  The one
+difference allowed is the one CMake 3.25's CPack cannot help: the modes of
+a .deb's own three members, which follow the umask; everything else in
+it, their bytes included, must be the same.  No two presets may make
+packages of one name: a release puts them all side by side.
 """
 
 import glob
+import hashlib
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -48,27 +55,51 @@ def readme_test_command():
         return shlex.split(re.search(r"run the whole test suite:\n\n {4}(.+)\n", f.read())[1])
 
 
+class Builder:
+    """Where and how one clone is built: its environment and umask."""
+
+    def __init__(self, env=None, umask=-1):
+        self.env, self.umask = env, umask
+
+    def run(self, *cmd, **kw):
+        return run(*cmd, env=self.env, umask=self.umask, **kw)
+
+
 def elsewhere(tmp):
-    """The environment of a builder elsewhere: Turkish, whose dotless i has
-    broken tools that fold names, in a time zone 14 hours from UTC, with a
-    git config of their own."""
+    """A builder elsewhere: umask 077, Turkish, whose dotless i has broken
+    tools that fold names, in a time zone 14 hours from UTC, another user
+    with a git config of their own."""
     if "tr_TR.utf8" not in run("locale", "-a").split():
         raise SystemExit("reproducible.py: needs the tr_TR.UTF-8 locale (Debian: locales-all)")
     home = os.path.join(tmp, "home")
     os.makedirs(home)
     with open(os.path.join(home, ".gitconfig"), "w") as f:
         f.write("[tar]\n\tumask = 0077\n[core]\n\tautocrlf = true\n")
-    return {**os.environ, "LC_ALL": "tr_TR.UTF-8", "LANG": "tr_TR.UTF-8", "LANGUAGE": "tr",
-            "TZ": "Pacific/Kiritimati", "HOME": home}
+    env = {**os.environ, "LC_ALL": "tr_TR.UTF-8", "LANG": "tr_TR.UTF-8", "LANGUAGE": "tr",
+           "TZ": "Pacific/Kiritimati", "HOME": home, "USER": "elsewhere", "LOGNAME": "elsewhere"}
+    return Builder(env, 0o077)
 
 
-def build(tree, preset, env=None):
-    run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree, env=env)
-    run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
+def shuffled(tmp, tree):
+    """Mounts over TREE's build folder one whose listings come in a new
+    order each time; returns how to take it away, or None without FUSE."""
+    if not shutil.which("disorderfs") or not os.path.exists("/dev/fuse"):
+        print("reproducible: no disorderfs or /dev/fuse here: the build folder is not shuffled")
+        return None
+    backing, mount = os.path.join(tmp, "shuffled"), os.path.join(tree, "build")
+    os.makedirs(backing)
+    os.makedirs(mount)
+    run("disorderfs", "--shuffle-dirents=yes", "--quiet", backing, mount)
+    return lambda: subprocess.run(["fusermount", "-u", mount], check=True)
+
+
+def build(tree, preset, builder):
+    builder.run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", cwd=tree)
+    builder.run("cmake", "--build", "--preset", preset, cwd=tree)
     if os.path.exists(os.path.join(tree, "build", preset, "CPackConfig.cmake")):
-        run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
-            "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
-            cwd=tree, env=env)
+        builder.run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
+                    "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
+                    cwd=tree)
     found = {}
     for pattern in ARTIFACTS:
         for path in glob.glob(os.path.join(tree, "build", preset, pattern)):
@@ -76,16 +107,16 @@ def build(tree, preset, env=None):
     return found
 
 
-def build_all(tree, presets, env=None):
+def build_all(tree, presets, builder):
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
-        return {k: v for found in pool.map(lambda p: build(tree, p, env), presets)
+        return {k: v for found in pool.map(lambda p: build(tree, p, builder), presets)
                 for k, v in found.items()}
 
 
-def source_release(tree, env=None):
+def source_release(tree, builder):
     """The clone's source release and its checksum file."""
-    run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree, env=env)
-    run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree, env=env)
+    builder.run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree)
+    builder.run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree)
     return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
 
 
@@ -97,16 +128,56 @@ def unpack(release, into):
         return os.path.join(into, t.getnames()[0].split("/")[0])
 
 
+def ar_members(path):
+    """Each member of an ar archive: its header, less the mode, and its
+    bytes; and the modes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"!<arch>\n"):
+        return None, None
+    members, modes, at = [], [], 8
+    while at < len(data):
+        header = data[at:at + 60]
+        size = int(header[48:58])
+        members.append((header[:40] + header[48:], data[at + 60:at + 60 + size]))
+        modes.append(header[40:48].strip().decode())
+        at += 60 + size + size % 2
+    return members, modes
+
+
+def only_member_modes(first, second):
+    """Whether two .deb files differ only in their members' modes, the first's
+    being those of umask 022."""
+    (a, a_modes), (b, _) = ar_members(first), ar_members(second)
+    return a is not None and a == b and set(a_modes) == {"100644"}
+
+
+def checksum_holds(path):
+    """Whether a .sha256 file names its package's own checksum."""
+    package = path[:-len(".sha256")]
+    with open(path) as f, open(package, "rb") as p:
+        return f.read().split()[0] == hashlib.sha256(p.read()).hexdigest()
+
+
 def compare(first, second, what):
-    problems = []
+    problems, umasked = [], set()
     for name in sorted(set(first) | set(second)):
         if name not in first or name not in second:
             problems.append(f"{name}: made by {what} only" if name in second
                             else f"{name}: not made by {what}")
+            continue
+        p = subprocess.run(["cmp", first[name], second[name]], capture_output=True, text=True)
+        if not p.returncode:
+            continue
+        if name.endswith(".deb") and only_member_modes(first[name], second[name]):
+            print(f"{name}: the same in {what} but for the modes of its own members, "
+                  f"which follow the umask")
+            umasked.add(name)
+        elif (name.endswith(".sha256") and name[:-len(".sha256")] in umasked
+              and checksum_holds(first[name]) and checksum_holds(second[name])):
+            pass
         else:
-            p = subprocess.run(["cmp", first[name], second[name]], capture_output=True, text=True)
-            if p.returncode:
-                problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
+            problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
     return problems
 
 
@@ -126,31 +197,39 @@ def main():
     commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
                             capture_output=True, text=True).stdout.strip()
     with tempfile.TemporaryDirectory() as tmp:
-        trees = [(os.path.join(tmp, "a"), None),
+        here = Builder()
+        trees = [(os.path.join(tmp, "a"), here),
                  (os.path.join(tmp, "second-clone", "of-greet"), elsewhere(tmp))]
-        builds, releases = [], []
-        for tree, env in trees:
-            if builds:
-                time.sleep(2)  # the second build's clock has moved on
-            subprocess.run(["git", "clone", "-q", ROOT, tree], check=True)
-            subprocess.run(["git", "checkout", "-q", commit], cwd=tree, check=True)
-            builds.append(build_all(tree, presets, env))
-            releases.append(source_release(tree, env))
-        first, second = builds
-        problems = compare(first, second, "the second clone")
-        problems += compare(*releases, "the second clone")
+        builds, releases, unmount = [], [], None
+        try:
+            for tree, builder in trees:
+                if builds:
+                    time.sleep(2)  # the second build's clock has moved on
+                builder.run("git", "clone", "-q", ROOT, tree)
+                builder.run("git", "checkout", "-q", commit, cwd=tree)
+                if builds:
+                    unmount = shuffled(tmp, tree)
+                builds.append(build_all(tree, presets, builder))
+                releases.append(source_release(tree, builder))
+            first, second = builds
+            problems = compare(first, second, "the second clone")
+            problems += compare(*releases, "the second clone")
+        finally:
+            if unmount:
+                unmount()
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
         # From the source release: its own tests, then every preset again.
         p = subprocess.run(readme_test_command(), cwd=released, capture_output=True, text=True)
         if p.returncode:
             problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
-        problems += compare(first, build_all(released, presets), "the source release")
+        problems += compare(first, build_all(released, presets, here), "the source release")
         problems += repeated_names(first)
         for problem in problems:
             print(problem)
         print(f"reproducible: {len(first)} artifacts of {len(presets)} presets and the "
-              f"source release, built from two clones (the second in Turkish, at UTC+14, "
-              f"with its own git config) and from the release: "
+              f"source release, built from two clones (the second under umask 077, in Turkish, "
+              f"at UTC+14, as another user with its own git config, in a shuffled folder) "
+              f"and from the release: "
               f"{'FAILED' if problems else 'all the same'}")
         sys.exit(1 if problems or not first else 0)
 

@@ -41,10 +41,10 @@ add_custom_target(docs ALL DEPENDS ${manual} copyright changelog.gz ${GREET_NOTI
 install(TARGETS greet)
 install(FILES ${PROJECT_BINARY_DIR}/${manual} DESTINATION ${manual_dir})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
-  RENAME LICENSE${GREET_DOC_SUFFIX} COMPONENT license)
+  RENAME LICENSE${GREET_DOC_SUFFIX})
 if(GREET_NOTICES)
   install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR}
-    RENAME THIRD-PARTY-NOTICES${GREET_DOC_SUFFIX} COMPONENT license)
+    RENAME THIRD-PARTY-NOTICES${GREET_DOC_SUFFIX})
 endif()
 # Debian's form of the licence and the changes, for the .deb alone.
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz

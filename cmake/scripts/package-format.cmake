@@ -2,13 +2,35 @@
 # SPDX-License-Identifier: MIT
 # Read by CPack for each package format it makes.
 
-# The licence goes in as Debian's copyright file in the .deb, as LICENSE
-# elsewhere: lintian counts a second copy as an extra licence file.
+# What goes in: the install's default component, and in the .deb also
+# Debian's forms of the licence and the changes, which replace LICENSE and
+# the notices there (see staging.cmake). The archive generators pack files
+# in the order in which the file system lists the packing folder, unless
+# they install by component: then each component's list of files is kept
+# in the order of their names. So the archives install their one component
+# as a component install.
 list(GET CPACK_INSTALL_CMAKE_PROJECTS 0 build)
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified / ${build} greet debian /)
+elseif(CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
+  set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet ALL /)
+  set(CPACK_COMPONENTS_ALL Unspecified)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified / ${build} greet license /)
+  set(CPACK_INSTALL_CMAKE_PROJECTS ${build} greet Unspecified /)
+endif()
+
+# CMake 3.25's CPack writes the .deb's own three members with the modes
+# that the umask gives its working files, and no setting reaches them.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(umask AND NOT umask STREQUAL "0022")
+    message(WARNING "The .deb's members take the modes of umask ${umask}, which makes "
+      "the .deb differ from one packaged under umask 022: run cpack under umask 022 "
+      "for the same bytes as every other build of this commit.")
+  endif()
 endif()
 
 # The tools CPack runs, and CPack itself, under one locale and time zone,
