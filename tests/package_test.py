@@ -110,8 +110,8 @@ def deb(path, opts):
     files = {line.split()[-1] for line in run("dpkg-deb", "--contents", path).splitlines()}
     problems = [f"no {f}" for f in wanted(opts, "copyright") + [f"{opts.doc}/changelog.gz"]
                 if f"./usr/{f}" not in files]
-    if f"./usr/{opts.doc}/LICENSE" in files:
-        problems.append("holds LICENSE beside the copyright file")
+    problems += [f"holds {name} beside the copyright file" for name in ("LICENSE", "THIRD-PARTY-NOTICES")
+                 if f"./usr/{opts.doc}/{name}" in files]
 
     def field(name):
         return run("dpkg-deb", "--field", path, name).strip()
