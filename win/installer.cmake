@@ -6,9 +6,13 @@
 add_executable(pathedit ${CMAKE_CURRENT_LIST_DIR}/pathedit.cpp)
 target_compile_features(pathedit PRIVATE cxx_std_17)
 if(MINGW)
-  # wmain, no toolchain DLL beside the helper in the installer, and no
-  # link time in its header, which would make every installer differ.
-  target_link_options(pathedit PRIVATE -municode -static -s LINKER:--no-insert-timestamp)
+  # Its own entry point and no C runtime: it imports KERNEL32 and ADVAPI32
+  # alone. No link time in its header, which would make every installer
+  # differ.
+  target_compile_options(pathedit PRIVATE -ffreestanding -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables)
+  target_link_options(pathedit PRIVATE -nostdlib -s LINKER:--no-insert-timestamp)
+  target_link_libraries(pathedit PRIVATE kernel32 advapi32)
 endif()
 # One place for every configuration: the installer names the file.
 set_target_properties(pathedit PROPERTIES

@@ -1,165 +1,267 @@
 /* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
- * pathedit: puts a folder on the system PATH or takes it off, for greet's
- * installer and uninstaller.
+ * pathedit: puts a folder on the PATH of the system or of the user, or
+ * takes it off, for greet's installer and uninstaller.
  *
- *	pathedit add|remove FOLDER
+ *	pathedit add|remove system|user FOLDER
  *
  * NSIS's own string functions stop at 1,024 characters in Debian's build,
  * and a developer's PATH is often longer.  This reads and writes the whole
  * value, whatever its length, and keeps every other entry, empty ones and
  * unexpanded %VARIABLES% included, exactly as it was: "add" appends
  * ";FOLDER" and "remove" takes out each FOLDER entry with the separator
- * before it, which undoes "add" to the byte.  Running programs are told by
- * the installer, not here.
+ * before it, which undoes "add" to the byte.  A user PATH left empty is
+ * deleted, as it was before greet added to it.  Running programs are told
+ * by the installer, not here.
+ *
+ * It is a helper that the installer unpacks, runs and deletes, so it is
+ * small: no C runtime, only KERNEL32 and ADVAPI32.
  */
 #include <windows.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cwchar>
-
-#include <string>
-#include <vector>
 
 namespace
 {
 
-const wchar_t environment[] =
+const wchar_t system_environment[] =
     L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+const wchar_t user_environment[] = L"Environment";
 
-/* Windows compares paths without regard to case. */
-bool
-same(const std::wstring &a, const std::wstring &b)
+void
+say(const char *text)
 {
-	return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()),
-				    b.c_str(), static_cast<int>(b.size()),
-				    TRUE) == CSTR_EQUAL;
-}
-
-std::vector<std::wstring>
-split(const std::wstring &path)
-{
-	std::vector<std::wstring> entries;
-	size_t start = 0;
-	for (size_t end; (end = path.find(L';', start)) != std::wstring::npos;
-	     start = end + 1)
-		entries.push_back(path.substr(start, end - start));
-	entries.push_back(path.substr(start));
-	return entries;
+	DWORD length = 0, written = 0;
+	while (text[length] != '\0')
+		length++;
+	WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written,
+		  nullptr);
 }
 
 int
-fail(const wchar_t *what, LSTATUS status)
+fail(const char *what, LSTATUS status)
 {
-	wchar_t text[256] = L"";
-	FormatMessageW(
-	    FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-	    static_cast<DWORD>(status), 0, text, 256, nullptr);
-	(void)fwprintf(stderr, L"pathedit: %ls: %ls\n", what, text);
+	char number[12];
+	char *at = number + sizeof number;
+	*--at = '\0';
+	auto n = static_cast<unsigned long>(status);
+	do
+		*--at = static_cast<char>('0' + n % 10);
+	while ((n /= 10) != 0);
+	say("pathedit: ");
+	say(what);
+	say(": error ");
+	say(at);
+	say("\n");
 	return 1;
 }
 
-/* Reads the PATH and its type, which may be missing; 0 if all went well. */
+size_t
+length(const wchar_t *s)
+{
+	size_t n = 0;
+	while (s[n] != L'\0')
+		n++;
+	return n;
+}
+
+bool
+same(const wchar_t *a, size_t a_length, const wchar_t *b, size_t b_length)
+{
+	/* Windows compares paths without regard to case. */
+	return CompareStringOrdinal(a, static_cast<int>(a_length), b,
+				    static_cast<int>(b_length),
+				    TRUE) == CSTR_EQUAL;
+}
+
+wchar_t *
+allocate(size_t characters)
+{
+	return static_cast<wchar_t *>(
+	    HeapAlloc(GetProcessHeap(), 0, characters * sizeof(wchar_t)));
+}
+
+/*
+ * The PATH, without its terminators, and its type; a missing one is empty.
+ * 0 if all went well.
+ */
 int
-read_path(HKEY key, std::wstring &path, DWORD &type)
+read_path(HKEY key, wchar_t *&path, size_t &characters, DWORD &type)
 {
 	/* Read until the value fits: it may grow between two calls. */
 	for (DWORD size = 0;;) {
-		std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
-		const size_t bytes = data.size() * sizeof(wchar_t);
-		DWORD got = static_cast<DWORD>(bytes);
-		const LSTATUS status = RegQueryValueExW(
-		    key, L"Path", nullptr, &type,
-		    reinterpret_cast<BYTE *>(data.data()), &got);
+		const DWORD capacity = size / sizeof(wchar_t) + 1;
+		path = allocate(capacity);
+		if (path == nullptr)
+			return fail("out of memory", ERROR_OUTOFMEMORY);
+		DWORD got = capacity * sizeof(wchar_t);
+		const LSTATUS status =
+		    RegQueryValueExW(key, L"Path", nullptr, &type,
+				     reinterpret_cast<BYTE *>(path), &got);
 		if (status == ERROR_FILE_NOT_FOUND) {
 			type = REG_EXPAND_SZ;
+			characters = 0;
 			return 0;
 		}
 		if (status == ERROR_MORE_DATA) {
+			HeapFree(GetProcessHeap(), 0, path);
 			size = got;
 			continue;
 		}
 		if (status != ERROR_SUCCESS)
-			return fail(L"cannot read PATH", status);
+			return fail("cannot read PATH", status);
 		if (type != REG_SZ && type != REG_EXPAND_SZ)
-			return fail(L"PATH is not text", ERROR_INVALID_DATA);
-		path.assign(data.data(), got / sizeof(wchar_t));
-		while (!path.empty() && path.back() == L'\0')
-			path.pop_back();
+			return fail("PATH is not text", ERROR_INVALID_DATA);
+		characters = got / sizeof(wchar_t);
+		while (characters > 0 && path[characters - 1] == L'\0')
+			characters--;
 		return 0;
 	}
 }
 
-/* The PATH with the folder added or taken out; false if it needs no change. */
+/* Whether the PATH has the folder as one of its entries. */
 bool
-edited(const std::wstring &path, bool add, const std::wstring &folder,
-       std::wstring &result)
+holds(const wchar_t *path, size_t characters, const wchar_t *folder,
+      size_t folder_length)
 {
-	const std::vector<std::wstring> entries = split(path);
-	const auto is_folder = [&](const std::wstring &entry) {
-		return same(entry, folder);
-	};
-	if (add) {
-		if (std::any_of(entries.begin(), entries.end(), is_folder))
-			return false;
-		result = path.empty() ? folder : path + L";" + folder;
-		return true;
+	for (size_t start = 0, end = 0; end <= characters; end++) {
+		if (end == characters || path[end] == L';') {
+			if (same(path + start, end - start, folder,
+				 folder_length))
+				return true;
+			start = end + 1;
+		}
 	}
-	if (std::none_of(entries.begin(), entries.end(), is_folder))
-		return false;
-	bool first = true;
-	for (const auto &entry : entries) {
-		if (is_folder(entry))
-			continue;
-		if (!first)
-			result += L';';
-		result += entry;
-		first = false;
-	}
-	return true;
+	return false;
 }
 
-/* Edits the PATH in the system environment's key; 0 if all went well. */
-int
-edit(HKEY key, bool add, const std::wstring &folder)
+/*
+ * Into result (room for characters + folder_length + 2), the PATH with the
+ * folder added or taken out; its length.
+ */
+size_t
+edited(const wchar_t *path, size_t characters, bool add,
+       const wchar_t *folder, size_t folder_length, wchar_t *result)
 {
+	size_t n = 0;
+	if (add) {
+		for (size_t i = 0; i < characters; i++)
+			result[n++] = path[i];
+		if (characters > 0)
+			result[n++] = L';';
+		for (size_t i = 0; i < folder_length; i++)
+			result[n++] = folder[i];
+	} else {
+		bool first = true;
+		for (size_t start = 0, end = 0; end <= characters; end++) {
+			if (end != characters && path[end] != L';')
+				continue;
+			if (!same(path + start, end - start, folder,
+				  folder_length)) {
+				if (!first)
+					result[n++] = L';';
+				for (size_t i = start; i < end; i++)
+					result[n++] = path[i];
+				first = false;
+			}
+			start = end + 1;
+		}
+	}
+	result[n] = L'\0';
+	return n;
+}
+
+int
+edit(HKEY key, bool add, bool user, const wchar_t *folder)
+{
+	wchar_t *path = nullptr;
+	size_t characters = 0;
 	DWORD type = REG_EXPAND_SZ;
-	std::wstring path;
-	if (const int status = read_path(key, path, type); status != 0)
+	if (const int status = read_path(key, path, characters, type);
+	    status != 0)
 		return status;
-	std::wstring result;
-	if (!edited(path, add, folder, result))
+	const size_t folder_length = length(folder);
+	if (holds(path, characters, folder, folder_length) == add)
 		return 0;
-	const size_t bytes = (result.size() + 1) * sizeof(wchar_t);
+	wchar_t *result = allocate(characters + folder_length + 2);
+	if (result == nullptr)
+		return fail("out of memory", ERROR_OUTOFMEMORY);
+	const size_t n =
+	    edited(path, characters, add, folder, folder_length, result);
 	const LSTATUS status =
-	    RegSetValueExW(key, L"Path", 0, type,
-			   reinterpret_cast<const BYTE *>(result.c_str()),
-			   static_cast<DWORD>(bytes));
+	    user && n == 0
+		? RegDeleteValueW(key, L"Path")
+		: RegSetValueExW(key, L"Path", 0, type,
+				 reinterpret_cast<const BYTE *>(result),
+				 static_cast<DWORD>((n + 1) * sizeof(wchar_t)));
 	if (status != ERROR_SUCCESS)
-		return fail(L"cannot write PATH", status);
+		return fail("cannot write PATH", status);
 	return 0;
+}
+
+/*
+ * The next argument of a command line, which ends at white space outside
+ * double quotes; nullptr at the end.  The line is cut in place.  No file
+ * name holds a double quote, so none is escaped.
+ */
+wchar_t *
+next(wchar_t *&line)
+{
+	while (*line == L' ' || *line == L'\t')
+		line++;
+	if (*line == L'\0')
+		return nullptr;
+	wchar_t *argument = line, *out = line;
+	bool quoted = false;
+	for (; *line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'));
+	     line++) {
+		if (*line == L'"')
+			quoted = !quoted;
+		else
+			*out++ = *line;
+	}
+	if (*line != L'\0')
+		line++;
+	*out = L'\0';
+	return argument;
+}
+
+bool
+is(const wchar_t *a, const wchar_t *b)
+{
+	return same(a, length(a), b, length(b));
+}
+
+int
+run()
+{
+	wchar_t *line = GetCommandLineW();
+	next(line); /* the program */
+	const wchar_t *action = next(line), *scope = next(line),
+		      *folder = next(line);
+	if (folder == nullptr || next(line) != nullptr ||
+	    !(is(action, L"add") || is(action, L"remove")) ||
+	    !(is(scope, L"system") || is(scope, L"user"))) {
+		say("usage: pathedit add|remove system|user FOLDER\n");
+		return 2;
+	}
+	const bool user = is(scope, L"user");
+	HKEY key = nullptr;
+	const LSTATUS status = RegCreateKeyExW(
+	    user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+	    user ? user_environment : system_environment, 0, nullptr, 0,
+	    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+	if (status != ERROR_SUCCESS)
+		return fail("cannot open the environment", status);
+	const int result = edit(key, is(action, L"add"), user, folder);
+	RegCloseKey(key);
+	return result;
 }
 
 } // namespace
 
-int
-wmain(int argc, wchar_t *argv[])
+/* The entry point, in place of the C runtime's. */
+extern "C" void
+mainCRTStartup()
 {
-	if (argc != 3 ||
-	    (wcscmp(argv[1], L"add") != 0 && wcscmp(argv[1], L"remove") != 0)) {
-		(void)fwprintf(stderr, L"usage: pathedit add|remove FOLDER\n");
-		return 2;
-	}
-
-	HKEY key = nullptr;
-	const LSTATUS status =
-	    RegOpenKeyExW(HKEY_LOCAL_MACHINE, environment, 0,
-			  KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
-	if (status != ERROR_SUCCESS)
-		return fail(L"cannot open the system environment", status);
-	const int result = edit(key, wcscmp(argv[1], L"add") == 0, argv[2]);
-	RegCloseKey(key);
-	return result;
+	ExitProcess(static_cast<UINT>(run()));
 }
