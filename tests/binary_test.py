@@ -53,6 +53,19 @@ def check_imports(opts):
     return problems
 
 
+def check_helper(opts):
+    """The installer's PATH helper: small, and nothing but the system's two
+    DLLs that a few registry calls need."""
+    imports = pe_imports(opts.objdump, opts.file)
+    problems = []
+    if set(imports) != {"kernel32.dll", "advapi32.dll"}:
+        problems.append(f"imports DLLs {sorted(imports)}, want KERNEL32.dll and ADVAPI32.dll")
+    size = os.path.getsize(opts.file)
+    if size > 32 * 1024:
+        problems.append(f"{size} bytes, more than 32 KB")
+    return problems
+
+
 def check_resource(opts):
     """The version resource, as exiftool reads it: what Windows shows in
     the file's Properties."""
@@ -209,6 +222,9 @@ def main():
     imports = sub.add_parser("imports", help="a PE file's import table")
     imports.add_argument("--objdump", default="objdump")
     imports.set_defaults(check_file=check_imports)
+    helper = sub.add_parser("helper", help="the installer's PATH helper")
+    helper.add_argument("--objdump", default="objdump")
+    helper.set_defaults(check_file=check_helper)
     resource = sub.add_parser("resource", help="a PE file's version resource")
     resource.add_argument("--exiftool", default="exiftool")
     resource.add_argument("--version", required=True)

@@ -139,8 +139,8 @@ holds(const wchar_t *path, size_t characters, const wchar_t *folder,
  * folder added or taken out; its length.
  */
 size_t
-edited(const wchar_t *path, size_t characters, bool add,
-       const wchar_t *folder, size_t folder_length, wchar_t *result)
+edited(const wchar_t *path, size_t characters, bool add, const wchar_t *folder,
+       size_t folder_length, wchar_t *result)
 {
 	size_t n = 0;
 	if (add) {
