@@ -310,6 +310,97 @@ def version_resource(path, wine, setup, opts):
     return problems
 
 
+class Display:
+    """A virtual display of its own (Xvfb), and the windows on it (xdotool)."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                        "1024x768x24", "-nolisten", "tcp"], pass_fds=(write,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.name = ":" + f.readline().strip()
+        self.env = {**os.environ, "DISPLAY": self.name}
+
+    def window(self, title, timeout=60):
+        """The window whose title is TITLE, once it is there; None if it never is."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            p = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)} *$"],
+                               capture_output=True, text=True, env=self.env)
+            if p.stdout.split():
+                time.sleep(1)  # painted
+                return p.stdout.split()[-1]
+            time.sleep(0.3)
+        return None
+
+    def keys(self, window, *keys):
+        subprocess.run(["xdotool", "key", "--window", window, *keys],
+                       capture_output=True, env=self.env)
+        time.sleep(0.5)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", path],
+                       check=True, env=self.env)
+
+    def close(self):
+        self.server.kill()
+        self.server.wait()
+
+
+def by_hand(path, opts):
+    """Setup and uninstall as a person clicks through them: every page in
+    turn, each with its title and a screenshot, the PATH box unchecked;
+    then greet installed but not on the PATH, and uninstalled."""
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import")):
+        print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
+        return []
+    screens = os.path.join(opts.out, "screens")
+    os.makedirs(screens, exist_ok=True)
+    display = Display()
+    wine = Wine(os.path.join(os.path.dirname(path), "wine"), opts, display.name)
+    setup = Setup(path, opts, wine)
+    name = f"greet ({opts.bits}-bit)"
+    folder = setup.folders["HKLM"]
+    # (title, keys to leave the page): Return takes the default button.
+    pages = [("Setup: Welcome", ["Return"]), ("Setup: Licence", ["Return"]),
+             ("Setup: For whom", ["Return"]), ("Setup: Folder", ["Return"]),
+             ("Setup: PATH", ["Down", "space", "Return"]), ("Setup", ["Return"]),
+             ("Setup: Finished", ["Return"])]
+    uninstall = [("Uninstall: Confirm", ["Return"]), ("Uninstall", ["Return"])]
+    try:
+        for program, walk in ((wine.windows(path), pages),
+                              (rf"{folder}\Uninstall.exe", uninstall)):
+            started = wine.start(program)
+            for title, keys in walk:
+                window = display.window(f"{name} {title}")
+                shot = "%02d-%s.png" % (len(os.listdir(screens)) + 1,
+                                        re.sub(r"\W+", "-", title.lower()))
+                display.screenshot(os.path.join(screens, shot))
+                if window is None:
+                    setup.problems.append(f"by hand: no window {name} {title!r} "
+                                          f"(see {shot})")
+                    break
+                display.keys(window, *keys)
+                if "space" in keys:  # and the page as it was left
+                    display.screenshot(os.path.join(screens, shot.replace(".png", "-unchecked.png")))
+            started.wait(timeout=120)
+            if walk is pages:
+                setup.whole("HKLM", folder, on_path=False, when="installed by hand")
+            else:
+                deadline = time.monotonic() + 60
+                while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
+                    time.sleep(0.2)
+                setup.gone("HKLM", folder, "uninstalled by hand")
+        print(f"NSIS: the pages are in {screens}")
+    finally:
+        started.kill()
+        wine.close()
+        display.close()
+    return setup.problems
+
+
 def silently(path, opts):
     problems = []
     for scenario in (for_all_users, found_again, for_the_current_user, while_running, None):
@@ -344,7 +435,7 @@ def main():
     ap.add_argument("--copyright", required=True, help="the LegalCopyright it must carry")
     opts = ap.parse_args()
     path, problems = package_test.make(opts, "NSIS", "exe")
-    report("NSIS", problems + silently(path, opts), "NSIS")
+    report("NSIS", problems + silently(path, opts) + by_hand(path, opts), "NSIS")
 
 
 if __name__ == "__main__":
