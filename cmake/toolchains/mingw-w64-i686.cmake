@@ -10,5 +10,5 @@ execute_process(COMMAND /usr/lib/wine/wine --version
 if(NOT runs_i386 STREQUAL "0")
   set(GREET_CANNOT_RUN "this host's kernel runs no 32-bit x86 code, which wine's loader is")
 endif()
-set(GREET_DEBIAN_PACKAGES g++-mingw-w64-i686 wine wine32:i386 nsis libimage-exiftool-perl)
+set(GREET_DEBIAN_PACKAGES g++-mingw-w64-i686 wine wine32:i386 nsis libimage-exiftool-perl xvfb xdotool imagemagick)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
