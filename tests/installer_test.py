@@ -295,7 +295,8 @@ def while_running(setup):
 
 def version_resource(path, wine, setup, opts):
     """What Windows shows in the Properties of the installer and of the
-    uninstaller it writes."""
+    uninstaller it writes, and that both draw sharply on a screen scaled
+    past 100%."""
     setup.install()
     uninstaller = os.path.join(wine.host(setup.folders["HKLM"]), "Uninstall.exe")
     want = {"ProductName": "greet", "ProductVersion": opts.version, "FileVersion": opts.version,
@@ -306,6 +307,9 @@ def version_resource(path, wine, setup, opts):
         read = json.loads(run(opts.exiftool, "-j", *(f"-{f}" for f in want), exe))[0]
         problems += [f"{os.path.basename(exe)}: {name} {read.get(name)!r}, want {value!r}"
                      for name, value in want.items() if str(read.get(name)) != value]
+        with open(exe, "rb") as f:
+            if not re.search(rb"<dpiAware[^>]*>true</dpiAware>", f.read()):
+                problems.append(f"{os.path.basename(exe)}: its manifest is not DPI-aware")
     setup.uninstall(setup.folders["HKLM"], wait=False)
     return problems
 
@@ -323,15 +327,16 @@ class Display:
             self.name = ":" + f.readline().strip()
         self.env = {**os.environ, "DISPLAY": self.name}
 
-    def window(self, title, timeout=60):
+    def window(self, title, other_than=None, timeout=60):
         """The window whose title is TITLE, once it is there; None if it never is."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             p = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)} *$"],
                                capture_output=True, text=True, env=self.env)
-            if p.stdout.split():
+            found = [w for w in p.stdout.split() if w != other_than]
+            if found:
                 time.sleep(1)  # painted
-                return p.stdout.split()[-1]
+                return found[-1]
             time.sleep(0.3)
         return None
 
@@ -352,7 +357,9 @@ class Display:
 def by_hand(path, opts):
     """Setup and uninstall as a person clicks through them: every page in
     turn, each with its title and a screenshot, the PATH box unchecked;
-    then greet installed but not on the PATH, and uninstalled."""
+    then greet installed but not on the PATH; an uninstall while greet
+    runs, which asks to Retry or Cancel and, cancelled, leaves greet whole;
+    and the uninstall."""
     if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
         return []
@@ -369,25 +376,44 @@ def by_hand(path, opts):
              ("Setup: PATH", ["Down", "space", "Return"]), ("Setup", ["Return"]),
              ("Setup: Finished", ["Return"])]
     uninstall = [("Uninstall: Confirm", ["Return"]), ("Uninstall", ["Return"])]
+    # The message box that names the file in use, then the aborted page.
+    in_use = [("Uninstall: Confirm", ["Return"]), ("Uninstall", ["Escape"]),
+              ("Uninstall", ["Return"])]
+    uninstaller = rf"{folder}\Uninstall.exe"
+    greet = started = None
+    shots = 0
     try:
-        for program, walk in ((wine.windows(path), pages),
-                              (rf"{folder}\Uninstall.exe", uninstall)):
+        for program, walk in ((wine.windows(path), pages), (uninstaller, in_use),
+                              (uninstaller, uninstall)):
+            if walk is in_use:
+                greet = wine.start(rf"{setup.bin(folder)}\greet.exe")
+                time.sleep(2)
             started = wine.start(program)
+            window, last = None, None
             for title, keys in walk:
-                window = display.window(f"{name} {title}")
-                shot = "%02d-%s.png" % (len(os.listdir(screens)) + 1,
-                                        re.sub(r"\W+", "-", title.lower()))
+                # A title twice over is a new window: the message box, then the page.
+                window = display.window(f"{name} {title}",
+                                        other_than=window if title == last else None)
+                last = title
+                shots += 1
+                shot = "%02d-%s.png" % (shots, re.sub(r"\W+", "-", title.lower()))
                 display.screenshot(os.path.join(screens, shot))
                 if window is None:
                     setup.problems.append(f"by hand: no window {name} {title!r} "
                                           f"(see {shot})")
-                    break
+                    return setup.problems
                 display.keys(window, *keys)
                 if "space" in keys:  # and the page as it was left
                     display.screenshot(os.path.join(screens, shot.replace(".png", "-unchecked.png")))
             started.wait(timeout=120)
             if walk is pages:
                 setup.whole("HKLM", folder, on_path=False, when="installed by hand")
+            elif walk is in_use:
+                time.sleep(2)  # the copy it handed over to
+                setup.whole("HKLM", folder, on_path=False,
+                            when="uninstall by hand, cancelled while greet runs")
+                greet.kill()
+                greet.wait()
             else:
                 deadline = time.monotonic() + 60
                 while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
@@ -395,7 +421,9 @@ def by_hand(path, opts):
                 setup.gone("HKLM", folder, "uninstalled by hand")
         print(f"NSIS: the pages are in {screens}")
     finally:
-        started.kill()
+        for process in (greet, started):
+            if process:
+                process.kill()
         wine.close()
         display.close()
     return setup.problems
