@@ -30,7 +30,8 @@ const wchar_t user_environment[] = L"Environment";
 void
 say(const char *text)
 {
-	DWORD length = 0, written = 0;
+	DWORD length = 0;
+	DWORD written = 0;
 	while (text[length] != '\0')
 		length++;
 	WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written,
@@ -80,40 +81,44 @@ allocate(size_t characters)
 	    HeapAlloc(GetProcessHeap(), 0, characters * sizeof(wchar_t)));
 }
 
-/*
- * The PATH, without its terminators, and its type; a missing one is empty.
- * 0 if all went well.
- */
+/* A PATH value: its text, without terminators, and its registry type. */
+struct Path {
+	wchar_t *text = nullptr;
+	size_t length = 0;
+	DWORD type = REG_EXPAND_SZ;
+};
+
+/* Reads the PATH; a missing one is empty.  0 if all went well. */
 int
-read_path(HKEY key, wchar_t *&path, size_t &characters, DWORD &type)
+read_path(HKEY key, Path &path)
 {
 	/* Read until the value fits: it may grow between two calls. */
 	for (DWORD size = 0;;) {
 		const DWORD capacity = size / sizeof(wchar_t) + 1;
-		path = allocate(capacity);
-		if (path == nullptr)
+		path.text = allocate(capacity);
+		if (path.text == nullptr)
 			return fail("out of memory", ERROR_OUTOFMEMORY);
 		DWORD got = capacity * sizeof(wchar_t);
 		const LSTATUS status =
-		    RegQueryValueExW(key, L"Path", nullptr, &type,
-				     reinterpret_cast<BYTE *>(path), &got);
+		    RegQueryValueExW(key, L"Path", nullptr, &path.type,
+				     reinterpret_cast<BYTE *>(path.text), &got);
 		if (status == ERROR_FILE_NOT_FOUND) {
-			type = REG_EXPAND_SZ;
-			characters = 0;
+			path.type = REG_EXPAND_SZ;
+			path.length = 0;
 			return 0;
 		}
 		if (status == ERROR_MORE_DATA) {
-			HeapFree(GetProcessHeap(), 0, path);
+			HeapFree(GetProcessHeap(), 0, path.text);
 			size = got;
 			continue;
 		}
 		if (status != ERROR_SUCCESS)
 			return fail("cannot read PATH", status);
-		if (type != REG_SZ && type != REG_EXPAND_SZ)
+		if (path.type != REG_SZ && path.type != REG_EXPAND_SZ)
 			return fail("PATH is not text", ERROR_INVALID_DATA);
-		characters = got / sizeof(wchar_t);
-		while (characters > 0 && path[characters - 1] == L'\0')
-			characters--;
+		path.length = got / sizeof(wchar_t);
+		while (path.length > 0 && path.text[path.length - 1] == L'\0')
+			path.length--;
 		return 0;
 	}
 }
@@ -173,26 +178,24 @@ edited(const wchar_t *path, size_t characters, bool add, const wchar_t *folder,
 int
 edit(HKEY key, bool add, bool user, const wchar_t *folder)
 {
-	wchar_t *path = nullptr;
-	size_t characters = 0;
-	DWORD type = REG_EXPAND_SZ;
-	if (const int status = read_path(key, path, characters, type);
-	    status != 0)
+	Path path;
+	if (const int status = read_path(key, path); status != 0)
 		return status;
 	const size_t folder_length = length(folder);
-	if (holds(path, characters, folder, folder_length) == add)
+	if (holds(path.text, path.length, folder, folder_length) == add)
 		return 0;
-	wchar_t *result = allocate(characters + folder_length + 2);
+	wchar_t *result = allocate(path.length + folder_length + 2);
 	if (result == nullptr)
 		return fail("out of memory", ERROR_OUTOFMEMORY);
 	const size_t n =
-	    edited(path, characters, add, folder, folder_length, result);
+	    edited(path.text, path.length, add, folder, folder_length, result);
+	const size_t bytes = (n + 1) * sizeof(wchar_t);
 	const LSTATUS status =
 	    user && n == 0
 		? RegDeleteValueW(key, L"Path")
-		: RegSetValueExW(key, L"Path", 0, type,
+		: RegSetValueExW(key, L"Path", 0, path.type,
 				 reinterpret_cast<const BYTE *>(result),
-				 static_cast<DWORD>((n + 1) * sizeof(wchar_t)));
+				 static_cast<DWORD>(bytes));
 	if (status != ERROR_SUCCESS)
 		return fail("cannot write PATH", status);
 	return 0;
@@ -210,7 +213,8 @@ next(wchar_t *&line)
 		line++;
 	if (*line == L'\0')
 		return nullptr;
-	wchar_t *argument = line, *out = line;
+	wchar_t *argument = line;
+	wchar_t *out = line;
 	bool quoted = false;
 	for (; *line != L'\0' && (quoted || (*line != L' ' && *line != L'\t'));
 	     line++) {
@@ -236,8 +240,9 @@ run()
 {
 	wchar_t *line = GetCommandLineW();
 	next(line); /* the program */
-	const wchar_t *action = next(line), *scope = next(line),
-		      *folder = next(line);
+	const wchar_t *action = next(line);
+	const wchar_t *scope = next(line);
+	const wchar_t *folder = next(line);
 	if (folder == nullptr || next(line) != nullptr ||
 	    !(is(action, L"add") || is(action, L"remove")) ||
 	    !(is(scope, L"system") || is(scope, L"user"))) {
