@@ -38,8 +38,12 @@ endif()
 
 # The source release, from a clone: cmake --build BUILD --target dist
 if(has_history)
+  # The signing key is read from the environment when dist runs, and is
+  # kept in no cache: gpg is only looked for.
+  find_program(GREET_GPG gpg)
   add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-      -DNAME=${PROJECT_NAME}-${PROJECT_VERSION} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/dist.cmake
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} "-DGPG=${GREET_GPG}"
+      -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}-${PROJECT_VERSION}
+      -DEPOCH=${GREET_SOURCE_DATE_EPOCH} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/dist.cmake
     VERBATIM)
 endif()

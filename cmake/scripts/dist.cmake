@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The source release: the commit's files, as git lists them, under NAME/,
 # with the commit's time on each, and its checksum beside it:
-#   cmake -DGIT=git -DSOURCE=dir -DNAME=greet-X.Y.Z -P dist.cmake
+#   cmake -DGIT=git -DGPG=gpg -DSOURCE=dir -DNAME=greet-X.Y.Z -DEPOCH=seconds
+#     -P dist.cmake
 # Made by git from the commit, not the work tree, so that every clone of
 # one commit gives the same bytes; changes not committed are not in it.
+# With GREET_SIGNING_KEY in the environment (an OpenPGP key's fingerprint,
+# in gpg's GNUPGHOME), also NAME.tar.gz.asc, its detached signature.
 execute_process(COMMAND ${GIT} -C ${SOURCE} status --porcelain --untracked-files=no
   OUTPUT_VARIABLE changed COMMAND_ERROR_IS_FATAL ANY)
 if(changed)
@@ -20,3 +23,36 @@ execute_process(
 file(SHA256 ${NAME}.tar.gz digest)
 file(WRITE ${NAME}.tar.gz.sha256 "${digest}  ${NAME}.tar.gz\n")
 message(STATUS "Source release: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz")
+
+set(key "$ENV{GREET_SIGNING_KEY}")
+file(REMOVE ${NAME}.tar.gz.asc)
+if(key STREQUAL "")
+  message(STATUS "Source release: not signed (no GREET_SIGNING_KEY)")
+  return()
+endif()
+if(NOT GPG)
+  message(FATAL_ERROR "GREET_SIGNING_KEY is set, but there is no gpg to sign with")
+endif()
+# The key's creation time: a signature made before it would not verify.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+    ${GPG} --batch --with-colons --list-secret-keys ${key}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_QUIET)
+if(failed OR NOT listing MATCHES "(^|\n)sec:[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):")
+  message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: no such secret key in "
+    "$ENV{GNUPGHOME} (gpg --list-secret-keys)")
+endif()
+set(created ${CMAKE_MATCH_2})
+set(time ${EPOCH})
+if(created GREATER time)
+  set(time ${created})
+endif()
+# The signature's time is the release's, so that signing again gives the
+# same bytes.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+    ${GPG} --batch --yes --local-user ${key} --faked-system-time ${time}!
+    --armor --detach-sign --output ${NAME}.tar.gz.asc ${NAME}.tar.gz
+  RESULT_VARIABLE failed ERROR_VARIABLE why)
+if(failed)
+  message(FATAL_ERROR "Signing ${NAME}.tar.gz with ${key} failed:\n${why}")
+endif()
+message(STATUS "Source release: signed with ${key}: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz.asc")
