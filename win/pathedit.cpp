@@ -57,7 +57,7 @@ fail(const char *what, LSTATUS status)
 }
 
 size_t
-length(const wchar_t *s)
+characters_in(const wchar_t *s)
 {
 	size_t n = 0;
 	while (s[n] != L'\0')
@@ -181,7 +181,7 @@ edit(HKEY key, bool add, bool user, const wchar_t *folder)
 	Path path;
 	if (const int status = read_path(key, path); status != 0)
 		return status;
-	const size_t folder_length = length(folder);
+	const size_t folder_length = characters_in(folder);
 	if (holds(path.text, path.length, folder, folder_length) == add)
 		return 0;
 	wchar_t *result = allocate(path.length + folder_length + 2);
@@ -232,7 +232,7 @@ next(wchar_t *&line)
 bool
 is(const wchar_t *a, const wchar_t *b)
 {
-	return same(a, length(a), b, length(b));
+	return same(a, characters_in(a), b, characters_in(b));
 }
 
 int
