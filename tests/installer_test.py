@@ -296,7 +296,7 @@ def while_running(setup):
 def version_resource(path, wine, setup, opts):
     """What Windows shows in the Properties of the installer and of the
     uninstaller it writes, and that both draw sharply on a screen scaled
-    past 100%."""
+    past 100%; and the installer's SBOM."""
     setup.install()
     uninstaller = os.path.join(wine.host(setup.folders["HKLM"]), "Uninstall.exe")
     want = {"ProductName": "greet", "ProductVersion": opts.version, "FileVersion": opts.version,
@@ -310,6 +310,9 @@ def version_resource(path, wine, setup, opts):
         with open(exe, "rb") as f:
             if not re.search(rb"<dpiAware[^>]*>true</dpiAware>", f.read()):
                 problems.append(f"{os.path.basename(exe)}: its manifest is not DPI-aware")
+    # The SBOM names greet.exe as the installer installs it.
+    with open(os.path.join(wine.host(setup.bin(setup.folders["HKLM"])), "greet.exe"), "rb") as f:
+        problems += package_test.sbom(path, f.read(), opts)
     setup.uninstall(setup.folders["HKLM"], wait=False)
     return problems
 
@@ -461,7 +464,10 @@ def main():
     ap.add_argument("--wine-setup", required=True, help="the script that makes a wine prefix")
     ap.add_argument("--exiftool", default="exiftool")
     ap.add_argument("--copyright", required=True, help="the LegalCopyright it must carry")
+    ap.add_argument("--libc", choices=package_test.EXPECTED, default="msvcrt")
+    ap.add_argument("--map", help="the linker's map of greet, whose components the SBOM names")
     opts = ap.parse_args()
+    opts.linked = package_test.linked_in(opts.map) if opts.map else set()
     path, problems = package_test.make(opts, "NSIS", "exe")
     report("NSIS", problems + silently(path, opts) + by_hand(path, opts), "NSIS")
 

@@ -17,10 +17,15 @@ import glob
 import io
 import os
 import re
+import hashlib
+import io
+import json
 import shlex
 import shutil
 import subprocess
 import tarfile
+import urllib.parse
+import uuid
 import zipfile
 
 from check import CONTACT, report, run
@@ -166,6 +171,7 @@ def rpm(path, opts):
     named = re.findall(r"^Licence: (.*)$", notices, re.M)
     if licence != " AND ".join(["MIT", *dict.fromkeys(named)]):
         problems.append(f"LICENSE {licence!r}, want MIT and {named}")
+    problems += node_check(opts, "licence", licence, *named)
     for tag, want in [("VERSION", opts.version), ("ARCH", opts.rpm_arch),
                       ("PACKAGER", CONTACT)]:
         got = query(f"%{{{tag}}}")
@@ -211,12 +217,92 @@ def zip_(path, opts):
 CHECKS = {"DEB": ("deb", deb), "RPM": ("rpm", rpm), "TGZ": ("tar.gz", tgz), "ZIP": ("zip", zip_)}
 
 
+def packed_program(path, generator, opts):
+    """The bytes of greet as the package holds it."""
+    if generator == "DEB":
+        data = run("dpkg-deb", "--fsys-tarfile", path, binary=True)
+        with tarfile.open(fileobj=io.BytesIO(data)) as t:
+            return t.extractfile(f"./usr/{opts.bin}").read()
+    if generator == "RPM":
+        return run("sh", "-c", f"rpm2cpio {shlex.quote(path)} | cpio -i --quiet --to-stdout "
+                               f"./usr/{opts.bin}", binary=True)
+    if generator == "TGZ":
+        with tarfile.open(path) as t:
+            return t.extractfile(next(n for n in t.getnames() if n.endswith("/" + opts.bin))).read()
+    with zipfile.ZipFile(path) as z:
+        return z.read(next(n for n in z.namelist() if n.endswith("/" + opts.bin)))
+
+
+def node_check(opts, what, *args):
+    """CycloneDX's validator or the SPDX parser (tests/sbom/check.mjs), where
+    node and its modules are here; what it finds wrong."""
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom")
+    if not opts.node or not os.path.isdir(os.path.join(here, "node_modules")):
+        print(f"{what}: not checked by tests/sbom: no node, or no 'npm ci' run there")
+        return []
+    p = subprocess.run([opts.node, os.path.join(here, "check.mjs"), what, *args],
+                       capture_output=True, text=True)
+    return (p.stdout + p.stderr).splitlines() if p.returncode else []
+
+
+def sbom(path, program, opts):
+    """PACKAGE.cdx.json: the package and the program in it, with their
+    hashes; every component the link is expected to take, with the Debian
+    package's version, its purl and its licence; every file linked in; the
+    dependencies; a serial number from the package's hash; and a document
+    that CycloneDX's own validator takes."""
+    try:
+        with open(path + ".cdx.json") as f:
+            bom = json.load(f)
+    except OSError as e:
+        return [f"no SBOM: {e}"]
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    problems = []
+    subject = bom.get("metadata", {}).get("component", {})
+    if subject.get("hashes") != [{"alg": "SHA-256", "content": digest}]:
+        problems.append(f"SBOM: the package's hash is {subject.get('hashes')}, want {digest}")
+    if bom.get("serialNumber") != f"urn:uuid:{uuid.uuid5(uuid.NAMESPACE_URL, digest)}":
+        problems.append(f"SBOM: serial number {bom.get('serialNumber')} is not the package's")
+    components = {c.get("bom-ref"): c for c in bom.get("components", [])}
+    greet = components.get("greet", {})
+    want = hashlib.sha256(program).hexdigest()
+    if greet.get("hashes") != [{"alg": "SHA-256", "content": want}]:
+        problems.append(f"SBOM: greet's hash is {greet.get('hashes')}, want {want} as packed")
+    libraries = [c for c in components.values() if c.get("type") == "library"]
+    if opts.map:
+        for pattern, licence, _ in EXPECTED[opts.libc]:
+            mine = [c for c in libraries if re.fullmatch(pattern, c.get("name", ""))]
+            if not mine:
+                problems.append(f"SBOM: no component for {pattern}, whose code is linked in")
+            for c in mine:
+                if c.get("licenses") != [{"expression": licence}]:
+                    problems.append(f"SBOM: {c['name']}'s licence is {c.get('licenses')}")
+                arch = c.get("purl", "").rpartition("?arch=")[2]
+                installed = run("dpkg-query", "-W", "-f", "${Version}",
+                                c["name"] + ("" if arch == "all" else f":{arch}"))
+                purl = (f"pkg:deb/debian/{c['name']}@{urllib.parse.quote(installed, safe='.~-_')}"
+                        f"?arch={arch}")
+                if c.get("version") != installed or c.get("purl") != purl:
+                    problems.append(f"SBOM: {c['name']} {c.get('version')} {c.get('purl')}, "
+                                    f"want {installed} {purl}")
+        named = {p["value"] for c in libraries for p in c.get("properties", [])
+                 if p.get("name") == "greet:linked-file"}
+        problems += [f"SBOM: names no {f}, which was linked in" for f in sorted(opts.linked - named)]
+    dependencies = {d.get("ref"): d.get("dependsOn") for d in bom.get("dependencies", [])}
+    if dependencies.get("artifact") != ["greet"] or \
+            sorted(dependencies.get("greet") or []) != sorted(c["bom-ref"] for c in libraries):
+        problems.append(f"SBOM: dependencies {dependencies}")
+    return problems + node_check(opts, "sbom", path + ".cdx.json")
+
+
 def options(ap):
     """What making a package needs to be told."""
     ap.add_argument("--build", required=True, help="the configured build tree")
     ap.add_argument("--out", required=True, help="where the package goes")
     ap.add_argument("--config", default="Release")
     ap.add_argument("--cpack", default="cpack")
+    ap.add_argument("--node", help="node, which runs the SBOM and licence checks of tests/sbom")
 
 
 def make(opts, generator, suffix):
@@ -253,7 +339,9 @@ def main():
 
     suffix, check = CHECKS[opts.generator]
     path, problems = make(opts, opts.generator, suffix)
-    report(opts.generator, problems + check(path, opts), opts.generator)
+    problems += check(path, opts)
+    problems += sbom(path, packed_program(path, opts.generator, opts), opts)
+    report(opts.generator, problems, opts.generator)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,7 @@ from presets import ROOT, configure_presets
 
 DIST = "build/dist/greet-*.tar.gz*"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
+             "packages/*.cdx.json",
              "packages/*.zip", "packages/*.exe", "packages/*.sha256"]
 
 
