@@ -18,6 +18,16 @@ function(quoted out text)
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# An object from NAME VALUE pairs, each VALUE JSON text with no semicolon.
+function(object out)
+  set(json "{}")
+  while(ARGN)
+    list(POP_FRONT ARGN name value)
+    string(JSON json SET "${json}" ${name} "${value}")
+  endwhile()
+  set(${out} "${json}" PARENT_SCOPE)
+endfunction()
+
 # Appends VALUE (JSON) to the array at the path in JSON.
 function(append json_var value)
   string(JSON n LENGTH "${${json_var}}" ${ARGN})
@@ -67,39 +77,21 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
 
   string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${artifact_hash}" TYPE SHA1)
-  set(bom "{}")
-  string(JSON bom SET "${bom}" bomFormat "\"CycloneDX\"")
-  string(JSON bom SET "${bom}" specVersion "\"1.6\"")
-  string(JSON bom SET "${bom}" serialNumber "\"urn:uuid:${serial}\"")
-  string(JSON bom SET "${bom}" version 1)
-
   quoted(name "${artifact}")
-  set(subject "{}")
-  string(JSON subject SET "${subject}" type "\"file\"")
-  string(JSON subject SET "${subject}" bom-ref "\"artifact\"")
-  string(JSON subject SET "${subject}" name "${name}")
-  string(JSON subject SET "${subject}" version "\"${CPACK_PACKAGE_VERSION}\"")
-  string(JSON subject SET "${subject}" hashes
-    "[{\"alg\": \"SHA-256\", \"content\": \"${artifact_hash}\"}]")
   quoted(vendor "${CPACK_PACKAGE_VENDOR}")
-  string(JSON bom SET "${bom}" metadata "{}")
-  string(JSON bom SET "${bom}" metadata timestamp "\"${now}\"")
-  string(JSON bom SET "${bom}" metadata component "${subject}")
-  string(JSON bom SET "${bom}" metadata supplier "{\"name\": ${vendor}}")
-
-  set(greet "{}")
-  string(JSON greet SET "${greet}" type "\"application\"")
-  string(JSON greet SET "${greet}" bom-ref "\"greet\"")
-  string(JSON greet SET "${greet}" name "\"${CPACK_PACKAGE_NAME}\"")
-  string(JSON greet SET "${greet}" version "\"${CPACK_PACKAGE_VERSION}\"")
-  string(JSON greet SET "${greet}" supplier "{\"name\": ${vendor}}")
-  string(JSON greet SET "${greet}" licenses "[{\"expression\": \"MIT\"}]")
-  string(JSON greet SET "${greet}" hashes
-    "[{\"alg\": \"SHA-256\", \"content\": \"${program_hash}\"}]")
-  string(JSON greet SET "${greet}" properties
-    "[{\"name\": \"greet:path\", \"value\": \"bin/${program}\"}]")
-  string(JSON bom SET "${bom}" components "[]")
-  append(bom "${greet}" components)
+  object(subject type "\"file\"" bom-ref "\"artifact\"" name "${name}"
+    version "\"${CPACK_PACKAGE_VERSION}\""
+    hashes "[{\"alg\": \"SHA-256\", \"content\": \"${artifact_hash}\"}]")
+  object(metadata timestamp "\"${now}\"" component "${subject}"
+    supplier "{\"name\": ${vendor}}")
+  object(greet type "\"application\"" bom-ref "\"greet\"" name "\"${CPACK_PACKAGE_NAME}\""
+    version "\"${CPACK_PACKAGE_VERSION}\"" supplier "{\"name\": ${vendor}}"
+    licenses "[{\"expression\": \"MIT\"}]"
+    hashes "[{\"alg\": \"SHA-256\", \"content\": \"${program_hash}\"}]"
+    properties "[{\"name\": \"greet:path\", \"value\": \"bin/${program}\"}]")
+  object(bom bomFormat "\"CycloneDX\"" specVersion "\"1.6\""
+    serialNumber "\"urn:uuid:${serial}\"" version 1 metadata "${metadata}"
+    components "[${greet}]")
 
   set(linked "[]")
   string(JSON count LENGTH "${components}")
@@ -121,16 +113,10 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         set(ref "${part}:${name}")
         quoted(description "${what}")
         quoted(expression "${licence}")
-        set(library "{}")
-        string(JSON library SET "${library}" type "\"library\"")
-        string(JSON library SET "${library}" bom-ref "\"${ref}\"")
-        string(JSON library SET "${library}" name "\"${name}\"")
-        string(JSON library SET "${library}" version "\"${version}\"")
-        string(JSON library SET "${library}" description "${description}")
-        string(JSON library SET "${library}" purl
-          "\"pkg:deb/debian/${name}@${encoded}?arch=${arch}\"")
-        string(JSON library SET "${library}" licenses "[{\"expression\": ${expression}}]")
-        string(JSON library SET "${library}" properties "[]")
+        object(library type "\"library\"" bom-ref "\"${ref}\"" name "\"${name}\""
+          version "\"${version}\"" description "${description}"
+          purl "\"pkg:deb/debian/${name}@${encoded}?arch=${arch}\""
+          licenses "[{\"expression\": ${expression}}]" properties "[]")
         string(JSON nfiles LENGTH "${files}")
         math(EXPR last_file "${nfiles} - 1")
         foreach(k RANGE ${last_file})
@@ -139,10 +125,7 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         endforeach()
         append(bom "${library}" components)
         append(linked "\"${ref}\"")
-        set(dependency "{}")
-        string(JSON dependency SET "${dependency}" ref "\"${ref}\"")
-        string(JSON dependency SET "${dependency}" dependsOn "[]")
-        list(APPEND leaves "${dependency}")
+        list(APPEND leaves "{\"ref\": \"${ref}\", \"dependsOn\": []}")
       endforeach()
     endforeach()
   endif()
