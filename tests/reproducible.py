@@ -19,12 +19,14 @@ files and the source release itself are compared byte for byte; a
 difference is named with its file and first differing offset.  The one
 difference allowed is the one CMake 3.25's CPack cannot help: the modes of
 a .deb's own three members, which follow the umask; everything else in
-it, their bytes included, must be the same.  No two presets may make
+it, their bytes included, must be the same, and its checksum file and SBOM
+may differ only in naming its own hash.  No two presets may make
 packages of one name: a release puts them all side by side.
 """
 
 import glob
 import hashlib
+import json
 import os
 import re
 import shlex
@@ -160,6 +162,22 @@ def checksum_holds(path):
         return f.read().split()[0] == hashlib.sha256(p.read()).hexdigest()
 
 
+def sbom_holds(first, second):
+    """Whether two SBOMs of packages that differ are the same but for the
+    package's hash and the serial number made from it, each naming its own
+    package's."""
+    documents = []
+    for path in (first, second):
+        with open(path) as f, open(path[:-len(".cdx.json")], "rb") as p:
+            bom = json.load(f)
+            digest = hashlib.sha256(p.read()).hexdigest()
+        if bom["metadata"]["component"].pop("hashes") != [{"alg": "SHA-256", "content": digest}]:
+            return False
+        bom.pop("serialNumber")
+        documents.append(bom)
+    return documents[0] == documents[1]
+
+
 def compare(first, second, what):
     problems, umasked = [], set()
     for name in sorted(set(first) | set(second)):
@@ -176,6 +194,9 @@ def compare(first, second, what):
             umasked.add(name)
         elif (name.endswith(".sha256") and name[:-len(".sha256")] in umasked
               and checksum_holds(first[name]) and checksum_holds(second[name])):
+            pass
+        elif (name.endswith(".cdx.json") and name[:-len(".cdx.json")] in umasked
+              and sbom_holds(first[name], second[name])):
             pass
         else:
             problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
