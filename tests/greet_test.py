@@ -449,8 +449,10 @@ class Terminal(Case):
         """A console in Shift-JIS reads 20 kanji as 40 bytes: the 20th, cut
         in two by the buffer, is dropped whole."""
         exe = "Z:" + EXE.replace("/", "\\")
-        # wine's console reads the terminal in its locale's encoding.
-        cmd = ["env", "LANG=C.UTF-8", *RUNNER, "cmd", "/c", f"chcp 932 >nul & {exe}"]
+        # wine's console reads the terminal in its locale's encoding. chcp by
+        # its path: cmd's search for it has failed once, on a loaded machine.
+        cmd = ["env", "LANG=C.UTF-8", *RUNNER, "cmd", "/c",
+               rf"C:\windows\system32\chcp.com 932 >nul & {exe}"]
         res = self.typed_piped_out("漢" * 20, cmd)
         self.assertGreets(res, ("漢" * 19).encode("cp932"))
 
