@@ -36,11 +36,13 @@ else()
   endif()
 endif()
 
+# What signs the source release and the .rpm packages. The key is read
+# from the environment when they are made, and kept in no cache: gpg is
+# only looked for.
+find_program(GREET_GPG gpg)
+
 # The source release, from a clone: cmake --build BUILD --target dist
 if(has_history)
-  # The signing key is read from the environment when dist runs, and is
-  # kept in no cache: gpg is only looked for.
-  find_program(GREET_GPG gpg)
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} "-DGPG=${GREET_GPG}"
       -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}-${PROJECT_VERSION}

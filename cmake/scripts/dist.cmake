@@ -24,27 +24,12 @@ file(SHA256 ${NAME}.tar.gz digest)
 file(WRITE ${NAME}.tar.gz.sha256 "${digest}  ${NAME}.tar.gz\n")
 message(STATUS "Source release: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz")
 
-set(key "$ENV{GREET_SIGNING_KEY}")
+include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
 file(REMOVE ${NAME}.tar.gz.asc)
+greet_signing_key("${GPG}" ${EPOCH} key time)
 if(key STREQUAL "")
   message(STATUS "Source release: not signed (no GREET_SIGNING_KEY)")
   return()
-endif()
-if(NOT GPG)
-  message(FATAL_ERROR "GREET_SIGNING_KEY is set, but there is no gpg to sign with")
-endif()
-# The key's creation time: a signature made before it would not verify.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-    ${GPG} --batch --with-colons --list-secret-keys ${key}
-  OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_QUIET)
-if(failed OR NOT listing MATCHES "(^|\n)sec:[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):")
-  message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: no such secret key in "
-    "$ENV{GNUPGHOME} (gpg --list-secret-keys)")
-endif()
-set(created ${CMAKE_MATCH_2})
-set(time ${EPOCH})
-if(created GREATER time)
-  set(time ${created})
 endif()
 # The signature's time is the release's, so that signing again gives the
 # same bytes.
