@@ -165,8 +165,8 @@ class Setup:
             if self.bin(folder) in path.split(";"):
                 self.problems.append(f"{when}: left {self.bin(folder)} on the PATH")
 
-    def path_is(self, want, when, user=False):
-        got = (self.wine.user_path() if user else self.wine.path()) or ""
+    def path_is(self, want, when):
+        got = self.wine.path()
         if got != want:
             at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b),
                       min(len(got), len(want)))
