@@ -57,6 +57,29 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   string(APPEND CPACK_PACKAGE_FILE_NAME -setup)
 endif()
 
+# Authenticode for the programs the installer holds, itself and its
+# uninstaller (codesign.cmake), or a word that there is none.
+if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
+  include(${CMAKE_CURRENT_LIST_DIR}/codesign.cmake)
+  greet_codesign_mode(mode)
+  if(mode STREQUAL "sign")
+    message(STATUS "${CPACK_GENERATOR}: Authenticode signatures by $ENV{GREET_CODESIGN_CERT}")
+  elseif(mode STREQUAL "attach")
+    message(STATUS "${CPACK_GENERATOR}: Authenticode signatures from $ENV{GREET_CODESIGN_SIGNATURES}")
+  else()
+    message(STATUS "${CPACK_GENERATOR}: not signed (no GREET_CODESIGN_CERT and GREET_CODESIGN_KEY)")
+  endif()
+  set(CPACK_GREET_FINALIZE "")
+  if(mode AND CPACK_GENERATOR STREQUAL "NSIS")
+    # makensis runs this on each file it has written, %1.
+    set(sign "\"${CMAKE_COMMAND}\" -DFILE=\"%1\" -DSIGNATURES=\"${CPACK_PACKAGE_DIRECTORY}/authenticode\"")
+    set(script "-P \"${CMAKE_CURRENT_LIST_DIR}/codesign.cmake\"")
+    set(CPACK_GREET_FINALIZE
+      "!finalize '${sign} \"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} Setup\" ${script}' = 0
+!uninstfinalize '${sign} \"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} Uninstall\" ${script}' = 0")
+  endif()
+endif()
+
 # The packager as given when the package is made, not when it was configured.
 if(CPACK_GENERATOR STREQUAL "RPM")
   string(APPEND CPACK_RPM_SPEC_MORE_DEFINE "\n%define packager ${CPACK_PACKAGE_CONTACT}")

@@ -28,6 +28,24 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(REMOVE "${doc}/LICENSE" "${doc}/THIRD-PARTY-NOTICES")
 endif()
 
+# The Windows programs are signed where they are packed (codesign.cmake):
+# greet.exe in the zip and the installer, and the helper the installer
+# carries, which it takes from beside its script.
+if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
+  include(${CMAKE_CURRENT_LIST_DIR}/codesign.cmake)
+  set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
+  foreach(file IN LISTS entries)
+    if(file MATCHES "\\.exe$")
+      greet_codesign("${CPACK_TEMPORARY_DIRECTORY}/${file}" "${CPACK_PACKAGE_NAME}" "${signatures}")
+    endif()
+  endforeach()
+  if(CPACK_GENERATOR STREQUAL "NSIS")
+    file(COPY_FILE "${CPACK_GREET_PATHEDIT}" "${CPACK_TOPLEVEL_DIRECTORY}/pathedit.exe")
+    greet_codesign("${CPACK_TOPLEVEL_DIRECTORY}/pathedit.exe" "${CPACK_PACKAGE_NAME} PATH editor"
+      "${signatures}")
+  endif()
+endif()
+
 # NSIS's File /r and CPack's list of what to uninstall both follow the
 # order in which the file system lists a folder; the installer takes its
 # files from this list instead, in the order of their names. GLOB_RECURSE
