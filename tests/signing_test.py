@@ -1,104 +1,279 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-"""Signs this commit's source release and .rpm with a throwaway OpenPGP
-key and checks the signatures as their receivers do.
+"""Makes a signed release of this commit with throwaway keys and checks it
+as its receivers do.
 
     tests/signing_test.py
 
-Makes an Ed25519 key dated before the commit, in a GNUPGHOME of its own,
-and builds the dist target and the release preset's .rpm from two clones
-with GREET_SIGNING_KEY set. gpgv and Sequoia's sqv must accept
-greet-X.Y.Z.tar.gz.asc with the key's keyring, and refuse it once one byte
-of the tarball is flipped; rpm -K, with an rpm database that holds only
-that key, must show the .rpm's signature (not only its digests) and refuse
-the .rpm with one byte flipped, and rpmlint must find it signed. Both clones
-must give the same signature and the same signed .rpm, byte for byte; the
-tarball must be the one made without a key, the unsigned .rpm must have the
-signed one's header and payload digests, and without a key nothing is
-signed; a key that is not there must stop the build with its name.
+Makes an Ed25519 OpenPGP key dated before the commit, in a GNUPGHOME of its
+own, and a CA with a code-signing certificate (openssl), and runs the
+release step, cmake/scripts/publish.cmake, in two clones with
+GREET_SIGNING_KEY, GREET_CODESIGN_CERT and GREET_CODESIGN_KEY set. In its
+folder, every artifact must have its checksum file (and each binary one
+its SBOM), and sha256sum -c SHA256SUMS must check every file there. gpgv
+and Sequoia's sqv must accept SHA256SUMS.asc and the source release's
+signature with the key's keyring; rpm -K, with an rpm database that holds
+only that key, must show each .rpm's signature, not only its digests, and
+rpmlint must find it signed; osslsigncode verify -CAfile must accept each
+installer, the greet.exe of each zip, the PATH editor that the installer
+packed and the Uninstall.exe that the 64-bit installer installs under
+wine; and each of them must refuse its file with one byte flipped. The two
+clones must give the same files, byte for byte. The Windows packages made
+again from the source release without the keys must be unsigned, their
+programs' hashes must name the published signatures, and with those
+signatures (GREET_CODESIGN_SIGNATURES) they must be the signed ones, byte
+for byte. The signed 64-bit packages must pass their tests under wine.
+Without a key nothing is signed: the tarball is the same and the .rpm has
+the signed one's header and payload digests; a key that is not there, or
+half of a certificate's pair, stops packaging with its name.
 """
 
+import argparse
 import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
+import zipfile
+from concurrent.futures import ThreadPoolExecutor
 
-from check import report, run
+from check import CONTACT, report, run
+from installer_test import Wine
 from presets import ROOT
 
+TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
+         "osslsigncode": "osslsigncode", "rpm": "rpm"}
 
-def dist(tree, env):
-    """The source release of TREE: (tarball, signature or None), and the
-    build's output; None for the pair if the build failed."""
-    run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree, env=env)
-    p = subprocess.run(["cmake", "--build", "build/dist", "--target", "dist"], cwd=tree,
-                       env=env, capture_output=True, text=True)
+
+def openpgp_key(tmp, commit):
+    """(GNUPGHOME, fingerprint, keyring file) of a new Ed25519 key."""
+    home = os.path.join(tmp, "gnupg")
+    os.makedirs(home, mode=0o700)
+    env = {**os.environ, "GNUPGHOME": home}
+    run("gpg", "--batch", "--passphrase", "", f"--faked-system-time={int(commit) - 86400}!",
+        "--quick-gen-key", "greet release test <release-test@example.org>",
+        "ed25519", "sign", "never", env=env)
+    key = next(line.split(":")[9] for line in run(
+        "gpg", "--batch", "--with-colons", "--list-secret-keys", env=env).splitlines()
+        if line.startswith("fpr:"))
+    keyring = os.path.join(tmp, "greet.gpg")
+    with open(keyring, "wb") as f:
+        f.write(run("gpg", "--batch", "--export", key, env=env, binary=True))
+    return home, key, keyring
+
+
+def code_signing(tmp):
+    """(CA certificate, code-signing certificate, its key): PEM files."""
+    ca, ca_key = os.path.join(tmp, "ca.pem"), os.path.join(tmp, "ca.key")
+    cert, key = os.path.join(tmp, "codesign.pem"), os.path.join(tmp, "codesign.key")
+    run("openssl", "req", "-x509", "-newkey", "rsa:3072", "-nodes", "-days", "30",
+        "-subj", "/CN=greet test CA", "-keyout", ca_key, "-out", ca,
+        "-addext", "basicConstraints=critical,CA:true",
+        "-addext", "keyUsage=critical,keyCertSign")
+    request = os.path.join(tmp, "codesign.csr")
+    run("openssl", "req", "-newkey", "rsa:3072", "-nodes", "-subj", "/CN=The greet developers",
+        "-keyout", key, "-out", request)
+    extensions = os.path.join(tmp, "codesign.ext")
+    with open(extensions, "w") as f:
+        f.write("basicConstraints=critical,CA:false\nkeyUsage=critical,digitalSignature\n"
+                "extendedKeyUsage=codeSigning\n")
+    run("openssl", "x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key,
+        "-set_serial", "1", "-days", "30", "-extfile", extensions, "-out", cert)
+    return ca, cert, key
+
+
+def flipped(path, tmp, at=None):
+    """A copy of PATH with one byte flipped, by default in its middle."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    at = len(data) // 2 if at is None else at
+    data[at] ^= 1
+    copy = os.path.join(tmp, "flipped-" + os.path.basename(path))
+    with open(copy, "wb") as f:
+        f.write(data)
+    return copy
+
+
+def openpgp_verifiers(keyring, asc, data):
+    """Which of gpgv and sqv accept the signature."""
+    return [tool for tool in ("gpgv", "sqv")
+            if not subprocess.run([tool, "--keyring", keyring, asc, data],
+                                  capture_output=True).returncode]
+
+
+def authenticode(ca, path):
+    """Whether osslsigncode accepts the file's signature with the CA."""
+    return not subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path],
+                              capture_output=True).returncode
+
+
+def signed_programs(zip_path, tmp):
+    """The programs in a zip, unpacked: {name: path}."""
+    out = os.path.join(tmp, "unzipped-" + os.path.basename(zip_path))
+    with zipfile.ZipFile(zip_path) as z:
+        names = [n for n in z.namelist() if n.endswith(".exe")]
+        z.extractall(out, names)
+    return {os.path.basename(n): os.path.join(out, n) for n in names}
+
+
+def sha256(path):
+    return run("sha256sum", path).split()[0]
+
+
+def publish(tree, env):
+    """The release folder of TREE, made by the release step, and its output."""
+    out = run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/publish.cmake",
+              cwd=tree, env=env)
+    return glob.glob(os.path.join(tree, "build", "release-*"))[0], out
+
+
+def release_problems(release, keyring, ca, tmp):
+    """What is wrong with a signed release folder, as its receivers see it."""
+    problems = []
+    names = sorted(os.listdir(release))
+    artifacts = [n for n in names if not re.search(r"\.(sha256|cdx\.json|asc)$|^SHA256SUMS|^authenticode$", n)]
+    if not any(n.endswith(".exe") for n in artifacts) or not any(n.endswith(".rpm") for n in artifacts):
+        problems.append(f"the release lacks installers or .rpm files: {names}")
+    for artifact in artifacts:
+        wanted = [".sha256"] if re.fullmatch(r"greet-[^-]+\.tar\.gz", artifact) else [".sha256", ".cdx.json"]
+        problems += [f"{artifact} has no {w}" for w in wanted if artifact + w not in names]
+    listed = {line.split("  ", 1)[1] for line in open(os.path.join(release, "SHA256SUMS"))}
+    files = {os.path.relpath(os.path.join(d, f), release) for d, _, fs in os.walk(release) for f in fs}
+    if listed != files - {"SHA256SUMS", "SHA256SUMS.asc"}:
+        problems.append(f"SHA256SUMS does not list exactly the release's files: {sorted(listed ^ files)}")
+    p = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=release,
+                       capture_output=True, text=True)
     if p.returncode:
-        return None, p.stdout + p.stderr
-    tarball = glob.glob(os.path.join(tree, "build/dist/greet-*.tar.gz"))[0]
-    asc = tarball + ".asc"
-    return (tarball, asc if os.path.exists(asc) else None), p.stdout
+        problems.append(f"sha256sum -c SHA256SUMS:\n{p.stdout}{p.stderr}")
+
+    sums, tarball = os.path.join(release, "SHA256SUMS"), glob.glob(os.path.join(release, "greet-*.tar.gz"))
+    tarball = [t for t in tarball if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(t))][0]
+    for data in (sums, tarball):
+        asc = (sums + ".asc") if data == sums else tarball + ".asc"
+        name = os.path.basename(data)
+        if openpgp_verifiers(keyring, asc, data) != ["gpgv", "sqv"]:
+            problems.append(f"{name}: gpgv and sqv do not both accept it")
+        if openpgp_verifiers(keyring, asc, flipped(data, tmp)):
+            problems.append(f"{name}: a flipped byte is accepted")
+
+    windows = [os.path.join(release, n) for n in artifacts if n.endswith(".exe")]
+    for z in (n for n in artifacts if n.endswith(".zip")):
+        windows += [path for name, path in signed_programs(os.path.join(release, z), tmp).items()]
+    for path in windows:
+        if not authenticode(ca, path):
+            problems.append(f"{os.path.relpath(path, tmp)}: osslsigncode does not accept it")
+        # Past the headers, inside what the signature covers.
+        if authenticode(ca, flipped(path, tmp, at=1024)):
+            problems.append(f"{os.path.relpath(path, tmp)}: a flipped byte is accepted")
+    return problems
 
 
-def rpm_package(tree, env, out):
-    """The release preset's .rpm, packaged into OUT."""
-    run("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=tree, env=env)
-    run("cmake", "--build", "--preset", "release", cwd=tree, env=env)
-    run("cpack", "-G", "RPM", "--config", "build/release/CPackConfig.cmake", "-B", out,
-        "-D", "CPACK_PACKAGE_CONTACT=Example Packager <packager@example.org>", cwd=tree, env=env)
-    return glob.glob(os.path.join(tree, out, "*.rpm"))[0]
-
-
-def rpm_problems(rpm, db, home, key):
+def rpm_problems(rpm, db, home, key, tmp):
     """What rpm -K and rpmlint find wrong with a signed .rpm."""
     problems = []
+    name = os.path.basename(rpm)
     p = subprocess.run(["rpm", "--dbpath", db, "-Kv", rpm], capture_output=True, text=True)
     if p.returncode or not re.search(rf"Signature, key ID {key[-8:].lower()}: OK", p.stdout):
-        problems.append(f"rpm -K does not show a good signature:\n{p.stdout}{p.stderr}")
+        problems.append(f"{name}: rpm -K does not show a good signature:\n{p.stdout}{p.stderr}")
+    if not subprocess.run(["rpm", "--dbpath", db, "-K", flipped(rpm, tmp, at=-100)],
+                          capture_output=True).returncode:
+        problems.append(f"{name}: rpm -K accepts it with a flipped byte")
     if shutil.which("rpmlint"):
         # rpmlint reads rpm's database from the macros in HOME.
         p = subprocess.run(["rpmlint", rpm], capture_output=True, text=True,
                            env={**os.environ, "HOME": home})
-        problems += [f"rpmlint: {line}" for line in p.stdout.splitlines()
+        problems += [f"{name}: rpmlint: {line}" for line in p.stdout.splitlines()
                      if re.search(r"\bE: (no-signature|unknown-key)", line)]
     return problems
 
 
-def verifies(keyring, asc, tarball):
-    """Which verifiers accept the signature."""
-    ok = []
-    if not subprocess.run(["gpgv", "--keyring", keyring, asc, tarball],
-                          capture_output=True).returncode:
-        ok.append("gpgv")
-    if not subprocess.run(["sqv", "--keyring", keyring, asc, tarball],
-                          capture_output=True).returncode:
-        ok.append("sqv")
-    return ok
+def wine_opts(build):
+    """How the build's tests run a Windows program."""
+    with open(os.path.join(build, "tests", "CTestTestfile.cmake")) as f:
+        text = f.read()
+    return argparse.Namespace(wine=re.search(r'"--wine=([^"]+)"', text)[1],
+                              wineserver=re.search(r'"--wineserver" "([^"]+)"', text)[1],
+                              cmake="cmake", wine_setup=os.path.join(ROOT, "tests", "wine.cmake"))
+
+
+def installed_uninstaller(setup, build, ca, tmp):
+    """Problems of the Uninstall.exe that SETUP installs under wine."""
+    wine = Wine(os.path.join(tmp, "wine"), wine_opts(build))
+    try:
+        status = wine.status(rf'"{wine.windows(setup)}" /S /D=C:\greet')
+        uninstaller = wine.host(r"C:\greet\Uninstall.exe")
+        if status or not os.path.exists(uninstaller):
+            return [f"the signed installer did not install (status {status})"]
+        problems = []
+        if not authenticode(ca, uninstaller):
+            problems.append("the installed Uninstall.exe: osslsigncode does not accept it")
+        if authenticode(ca, flipped(uninstaller, tmp, at=1024)):
+            problems.append("the installed Uninstall.exe: a flipped byte is accepted")
+        return problems
+    finally:
+        wine.close()
+
+
+def rebuilt_problems(release, ca, env, tmp):
+    """A rebuild of the Windows packages from the source release, without
+    the keys, then with the published signatures."""
+    problems = []
+    tarball = next(p for p in glob.glob(os.path.join(release, "greet-*.tar.gz"))
+                   if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(p)))
+    with tarfile.open(tarball) as t:
+        t.extractall(os.path.join(tmp, "unpacked"))
+    tree = glob.glob(os.path.join(tmp, "unpacked", "greet-*"))[0]
+    published = os.path.join(release, "authenticode")
+    signatures = set(os.listdir(published))
+    for preset in ("win32", "win64"):
+        run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", f"-DCPACK_PACKAGE_CONTACT={CONTACT}",
+            cwd=tree, env=env)
+        run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
+        config = f"build/{preset}/CPackConfig.cmake"
+        run("cpack", "--config", config, "-B", "unsigned", cwd=tree, env=env)
+        made = glob.glob(os.path.join(tree, "unsigned", "*.exe")) + \
+            glob.glob(os.path.join(tree, "unsigned", "*.zip"))
+        for package in made:
+            programs = [package] if package.endswith(".exe") else \
+                list(signed_programs(package, tmp).values())
+            for program in programs:
+                if not subprocess.run(["osslsigncode", "extract-signature", "-in", program,
+                                       "-out", os.path.join(tmp, "any.p7s")],
+                                      capture_output=True).returncode:
+                    problems.append(f"{preset}: without keys, {os.path.basename(program)} is signed")
+                if f"{sha256(program)}.p7s" not in signatures:
+                    problems.append(f"{preset}: no published signature names the unsigned "
+                                    f"{os.path.basename(program)}'s hash")
+        attached = {**env, "GREET_CODESIGN_SIGNATURES": published, "GREET_CODESIGN_CA": ca}
+        run("cpack", "--config", config, "-B", "attached", cwd=tree, env=attached)
+        for package in glob.glob(os.path.join(tree, "attached", "*.exe")) + \
+                glob.glob(os.path.join(tree, "attached", "*.zip")):
+            name = os.path.basename(package)
+            with open(package, "rb") as a, open(os.path.join(release, name), "rb") as b:
+                if a.read() != b.read():
+                    problems.append(f"{name}: with the published signatures, not the signed bytes")
+    return problems
 
 
 def main():
-    for tool in ("gpg", "gpgv", "sqv"):
-        if not shutil.which(tool):
-            sys.exit(f"signing_test.py: needs {tool} (Debian: gnupg, gpgv, sqv)")
+    missing = [package for tool, package in TOOLS.items() if not shutil.which(tool)]
+    if missing:
+        sys.exit(f"signing_test.py: needs {', '.join(missing)} (Debian packages)")
     commit = run("git", "log", "-1", "--format=%ct", cwd=ROOT).strip()
     problems = []
     with tempfile.TemporaryDirectory() as tmp:
-        home = os.path.join(tmp, "gnupg")
-        os.makedirs(home, mode=0o700)
-        env = {**os.environ, "GNUPGHOME": home}
-        run("gpg", "--batch", "--passphrase", "", f"--faked-system-time={int(commit) - 86400}!",
-            "--quick-gen-key", "greet release test <release-test@example.org>",
-            "ed25519", "sign", "never", env=env)
-        key = next(line.split(":")[9] for line in run(
-            "gpg", "--batch", "--with-colons", "--list-secret-keys", env=env).splitlines()
-            if line.startswith("fpr:"))
-        keyring = os.path.join(tmp, "greet.gpg")
-        with open(keyring, "wb") as f:
-            f.write(run("gpg", "--batch", "--export", key, env=env, binary=True))
+        gnupghome, key, keyring = openpgp_key(tmp, commit)
+        ca, cert, cert_key = code_signing(tmp)
+        plain = {**os.environ, "GNUPGHOME": gnupghome}
+        for name in ("GREET_SIGNING_KEY", "GREET_CODESIGN_CERT", "GREET_CODESIGN_KEY",
+                     "GREET_CODESIGN_SIGNATURES", "GREET_CODESIGN_CA"):
+            plain.pop(name, None)
+        keys = {**plain, "GREET_SIGNING_KEY": key, "GREET_CODESIGN_CERT": cert,
+                "GREET_CODESIGN_KEY": cert_key}
         # An rpm database of that key alone, and a HOME whose macros name it.
         db, home = os.path.join(tmp, "rpmdb"), os.path.join(tmp, "home")
         os.makedirs(db)
@@ -107,69 +282,75 @@ def main():
             f.write(f"%_dbpath {db}\n")
         public = os.path.join(tmp, "greet.asc")
         with open(public, "w") as f:
-            f.write(run("gpg", "--batch", "--armor", "--export", key, env=env))
+            f.write(run("gpg", "--batch", "--armor", "--export", key, env=plain))
         run("rpm", "--dbpath", db, "--import", public)
-        rpms = []
 
-        made = []
-        for name in ("one", "another-clone"):
-            tree = os.path.join(tmp, name)
+        trees = [os.path.join(tmp, name) for name in ("one", "another-clone")]
+        for tree in trees:
             run("git", "clone", "-q", ROOT, tree)
-            (tarball, asc), out = dist(tree, {**env, "GREET_SIGNING_KEY": key})
-            if asc is None:
-                problems.append(f"{name}: no signature made:\n{out}")
-                continue
-            made.append((tree, tarball, asc))
-            accepted = verifies(keyring, asc, tarball)
-            if accepted != ["gpgv", "sqv"]:
-                problems.append(f"{name}: only {accepted or 'none'} of gpgv and sqv accept it")
-            rpms.append(rpm_package(tree, {**env, "GREET_SIGNING_KEY": key}, "build/signed"))
-            problems += [f"{name}: {p}" for p in rpm_problems(rpms[-1], db, home, key)]
-        if len(rpms) == 2:
-            with open(rpms[0], "rb") as a, open(rpms[1], "rb") as b:
-                signed_rpm = a.read()
-                if signed_rpm != b.read():
-                    problems.append("two clones signed with one key give different .rpm files")
-            flipped = os.path.join(tmp, "flipped.rpm")
-            with open(flipped, "wb") as f:
-                at = len(signed_rpm) - 100
-                f.write(signed_rpm[:at] + bytes([signed_rpm[at] ^ 1]) + signed_rpm[at + 1:])
-            if not subprocess.run(["rpm", "--dbpath", db, "-K", flipped],
-                                  capture_output=True).returncode:
-                problems.append("rpm -K accepts an .rpm with a flipped byte")
-            unsigned = rpm_package(made[0][0], env, "build/unsigned")
-            p = subprocess.run(["rpm", "--dbpath", db, "-Kv", unsigned], capture_output=True,
-                               text=True)
-            if "Signature" in p.stdout:
-                problems.append(f"without GREET_SIGNING_KEY, the .rpm is signed:\n{p.stdout}")
-            digests = [run("rpm", "-qp", "--queryformat", "%{SHA256HEADER} %{PAYLOADDIGEST}", r)
-                       for r in (rpms[0], unsigned)]
-            if digests[0] != digests[1]:
-                problems.append(f"the .rpm's digests differ signed and unsigned: {digests}")
-        if len(made) == 2:
-            with open(made[0][2], "rb") as a, open(made[1][2], "rb") as b:
-                if a.read() != b.read():
-                    problems.append("two clones signed with one key give different signatures")
+        with ThreadPoolExecutor(2) as pool:
+            (release, out), (other, _) = pool.map(lambda t: publish(t, keys), trees)
+        print(out[out.index("-- Signed:"):] if "-- Signed:" in out else out)
+        checks = os.path.join(tmp, "checks")
+        os.makedirs(checks)
+        problems += release_problems(release, keyring, ca, checks)
+        for rpm in glob.glob(os.path.join(release, "*.rpm")):
+            problems += rpm_problems(rpm, db, home, key, checks)
+        for name in sorted(os.listdir(release)):
+            if not os.path.isfile(os.path.join(other, name)):
+                problems.append(f"{name}: the other clone's release has none")
+        p = subprocess.run(["diff", "-r", "-q", release, other], capture_output=True, text=True)
+        if p.returncode:
+            problems.append(f"two clones signed with the same keys differ:\n{p.stdout}")
 
-            tree, tarball, asc = made[0]
-            with open(tarball, "rb") as f:
-                signed = f.read()
-            flipped = os.path.join(tmp, "flipped.tar.gz")
-            with open(flipped, "wb") as f:
-                f.write(signed[:100] + bytes([signed[100] ^ 1]) + signed[101:])
-            if verifies(keyring, asc, flipped):
-                problems.append(f"a flipped byte is accepted by {verifies(keyring, asc, flipped)}")
+        one = trees[0]
+        staged = glob.glob(os.path.join(one, "build", "win*", "packages", "_CPack_Packages",
+                                        "*", "NSIS", "pathedit.exe"))
+        if len(staged) != 2:
+            problems.append(f"not two PATH editors packed: {staged}")
+        for path in staged:
+            if not authenticode(ca, path):
+                problems.append(f"{os.path.relpath(path, one)}: osslsigncode does not accept it")
+        win64 = os.path.join(one, "build", "win64")
+        setup = glob.glob(os.path.join(release, "*-win64-setup.exe"))[0]
+        problems += installed_uninstaller(setup, win64, ca, checks)
+        # The signed packages, as every Windows test takes them.
+        p = subprocess.run(["ctest", "--test-dir", win64, "--output-on-failure",
+                            "-R", r"^(wine\.|package\.|resource$)"],
+                           capture_output=True, text=True, env=keys)
+        if p.returncode or "tests passed" not in p.stdout:
+            problems.append(f"the signed 64-bit packages fail their tests:\n{p.stdout}{p.stderr}")
+        problems += rebuilt_problems(release, ca, plain, os.path.join(tmp, "rebuilt"))
 
-            (plain, none), _ = dist(tree, env)
-            with open(plain, "rb") as f:
-                if f.read() != signed:
-                    problems.append("the tarball differs when it is signed")
-            if none is not None:
-                problems.append("without GREET_SIGNING_KEY, a signature is still there")
+        # Without keys: nothing signed, and the rest the same.
+        run("cpack", "-G", "RPM", "--config", "build/release/CPackConfig.cmake", "-B",
+            "build/unsigned", cwd=one, env=plain)
+        unsigned = glob.glob(os.path.join(one, "build", "unsigned", "*.rpm"))[0]
+        p = subprocess.run(["rpm", "--dbpath", db, "-Kv", unsigned], capture_output=True, text=True)
+        if "Signature" in p.stdout:
+            problems.append(f"without GREET_SIGNING_KEY, the .rpm is signed:\n{p.stdout}")
+        signed_rpm = os.path.join(release, os.path.basename(unsigned))
+        digests = [run("rpm", "-qp", "--queryformat", "%{SHA256HEADER} %{PAYLOADDIGEST}", r)
+                   for r in (signed_rpm, unsigned)]
+        if digests[0] != digests[1]:
+            problems.append(f"the .rpm's digests differ signed and unsigned: {digests}")
+        run("cmake", "--build", "--preset", "release", "--target", "dist", cwd=one, env=plain)
+        tarball = glob.glob(os.path.join(one, "build", "release", "greet-*.tar.gz"))[0]
+        if os.path.exists(tarball + ".asc"):
+            problems.append("without GREET_SIGNING_KEY, the source release is still signed")
+        with open(tarball, "rb") as a, open(os.path.join(release, os.path.basename(tarball)), "rb") as b:
+            if a.read() != b.read():
+                problems.append("the source release differs when it is signed")
 
-            result, out = dist(tree, {**env, "GREET_SIGNING_KEY": "0" * 40})
-            if result is not None or "0" * 40 not in out:
-                problems.append(f"an unknown key does not stop the build with its name:\n{out}")
+        # Keys that are not there.
+        for wrong, named, command in (
+                ({"GREET_SIGNING_KEY": "0" * 40}, "0" * 40,
+                 ["cmake", "--build", "--preset", "release", "--target", "dist"]),
+                ({"GREET_CODESIGN_CERT": cert}, "GREET_CODESIGN_KEY",
+                 ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake", "-B", "build/half"])):
+            p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True, text=True)
+            if not p.returncode or named not in p.stdout + p.stderr:
+                problems.append(f"{wrong} does not stop {command[0]} with {named}:\n{p.stdout}{p.stderr}")
     report("signing", problems)
 
 
