@@ -124,6 +124,16 @@ def sha256(path):
     return run("sha256sum", path).split()[0]
 
 
+def same(a, b):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        return f.read() == g.read()
+
+
+def source_release(folder):
+    return next(p for p in glob.glob(os.path.join(folder, "greet-*.tar.gz"))
+                if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(p)))
+
+
 def publish(tree, env):
     """The release folder of TREE, made by the release step, and its output."""
     out = run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/publish.cmake",
@@ -135,26 +145,31 @@ def release_problems(release, keyring, ca, tmp):
     """What is wrong with a signed release folder, as its receivers see it."""
     problems = []
     names = sorted(os.listdir(release))
-    artifacts = [n for n in names if not re.search(r"\.(sha256|cdx\.json|asc)$|^SHA256SUMS|^authenticode$", n)]
-    if not any(n.endswith(".exe") for n in artifacts) or not any(n.endswith(".rpm") for n in artifacts):
-        problems.append(f"the release lacks installers or .rpm files: {names}")
+    tarball, sums = source_release(release), os.path.join(release, "SHA256SUMS")
+    artifacts = [n for n in names
+                 if not re.search(r"\.(sha256|cdx\.json|asc)$|^SHA256SUMS|^authenticode$", n)]
+    for kind in (".deb", ".rpm", ".tar.gz", ".zip", "-setup.exe"):
+        if not any(n.endswith(kind) for n in artifacts if n != os.path.basename(tarball)):
+            problems.append(f"the release has no {kind}: {names}")
     for artifact in artifacts:
-        wanted = [".sha256"] if re.fullmatch(r"greet-[^-]+\.tar\.gz", artifact) else [".sha256", ".cdx.json"]
+        wanted = [".sha256"]
+        if artifact != os.path.basename(tarball):
+            wanted.append(".cdx.json")
         problems += [f"{artifact} has no {w}" for w in wanted if artifact + w not in names]
-    listed = {line.split("  ", 1)[1] for line in open(os.path.join(release, "SHA256SUMS"))}
-    files = {os.path.relpath(os.path.join(d, f), release) for d, _, fs in os.walk(release) for f in fs}
-    if listed != files - {"SHA256SUMS", "SHA256SUMS.asc"}:
-        problems.append(f"SHA256SUMS does not list exactly the release's files: {sorted(listed ^ files)}")
+    with open(sums) as f:
+        listed = {line.rstrip("\n").split("  ", 1)[1] for line in f}
+    files = {os.path.relpath(os.path.join(d, f), release)
+             for d, _, fs in os.walk(release) for f in fs} - {"SHA256SUMS", "SHA256SUMS.asc"}
+    if listed != files:
+        problems.append(f"SHA256SUMS does not list exactly the release's files: "
+                        f"{sorted(listed ^ files)}")
     p = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=release,
                        capture_output=True, text=True)
     if p.returncode:
         problems.append(f"sha256sum -c SHA256SUMS:\n{p.stdout}{p.stderr}")
 
-    sums, tarball = os.path.join(release, "SHA256SUMS"), glob.glob(os.path.join(release, "greet-*.tar.gz"))
-    tarball = [t for t in tarball if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(t))][0]
     for data in (sums, tarball):
-        asc = (sums + ".asc") if data == sums else tarball + ".asc"
-        name = os.path.basename(data)
+        asc, name = data + ".asc", os.path.basename(data)
         if openpgp_verifiers(keyring, asc, data) != ["gpgv", "sqv"]:
             problems.append(f"{name}: gpgv and sqv do not both accept it")
         if openpgp_verifiers(keyring, asc, flipped(data, tmp)):
@@ -222,16 +237,14 @@ def rebuilt_problems(release, ca, env, tmp):
     """A rebuild of the Windows packages from the source release, without
     the keys, then with the published signatures."""
     problems = []
-    tarball = next(p for p in glob.glob(os.path.join(release, "greet-*.tar.gz"))
-                   if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(p)))
-    with tarfile.open(tarball) as t:
+    with tarfile.open(source_release(release)) as t:
         t.extractall(os.path.join(tmp, "unpacked"))
     tree = glob.glob(os.path.join(tmp, "unpacked", "greet-*"))[0]
     published = os.path.join(release, "authenticode")
     signatures = set(os.listdir(published))
     for preset in ("win32", "win64"):
-        run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF", f"-DCPACK_PACKAGE_CONTACT={CONTACT}",
-            cwd=tree, env=env)
+        run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF",
+            f"-DCPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree, env=env)
         run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
         config = f"build/{preset}/CPackConfig.cmake"
         run("cpack", "--config", config, "-B", "unsigned", cwd=tree, env=env)
@@ -244,7 +257,8 @@ def rebuilt_problems(release, ca, env, tmp):
                 if not subprocess.run(["osslsigncode", "extract-signature", "-in", program,
                                        "-out", os.path.join(tmp, "any.p7s")],
                                       capture_output=True).returncode:
-                    problems.append(f"{preset}: without keys, {os.path.basename(program)} is signed")
+                    problems.append(f"{preset}: without keys, {os.path.basename(program)} "
+                                    "is signed")
                 if f"{sha256(program)}.p7s" not in signatures:
                     problems.append(f"{preset}: no published signature names the unsigned "
                                     f"{os.path.basename(program)}'s hash")
@@ -253,9 +267,8 @@ def rebuilt_problems(release, ca, env, tmp):
         for package in glob.glob(os.path.join(tree, "attached", "*.exe")) + \
                 glob.glob(os.path.join(tree, "attached", "*.zip")):
             name = os.path.basename(package)
-            with open(package, "rb") as a, open(os.path.join(release, name), "rb") as b:
-                if a.read() != b.read():
-                    problems.append(f"{name}: with the published signatures, not the signed bytes")
+            if not same(package, os.path.join(release, name)):
+                problems.append(f"{name}: with the published signatures, not the signed bytes")
     return problems
 
 
@@ -326,7 +339,8 @@ def main():
         run("cpack", "-G", "RPM", "--config", "build/release/CPackConfig.cmake", "-B",
             "build/unsigned", cwd=one, env=plain)
         unsigned = glob.glob(os.path.join(one, "build", "unsigned", "*.rpm"))[0]
-        p = subprocess.run(["rpm", "--dbpath", db, "-Kv", unsigned], capture_output=True, text=True)
+        p = subprocess.run(["rpm", "--dbpath", db, "-Kv", unsigned], capture_output=True,
+                           text=True)
         if "Signature" in p.stdout:
             problems.append(f"without GREET_SIGNING_KEY, the .rpm is signed:\n{p.stdout}")
         signed_rpm = os.path.join(release, os.path.basename(unsigned))
@@ -338,19 +352,21 @@ def main():
         tarball = glob.glob(os.path.join(one, "build", "release", "greet-*.tar.gz"))[0]
         if os.path.exists(tarball + ".asc"):
             problems.append("without GREET_SIGNING_KEY, the source release is still signed")
-        with open(tarball, "rb") as a, open(os.path.join(release, os.path.basename(tarball)), "rb") as b:
-            if a.read() != b.read():
-                problems.append("the source release differs when it is signed")
+        if not same(tarball, source_release(release)):
+            problems.append("the source release differs when it is signed")
 
         # Keys that are not there.
         for wrong, named, command in (
                 ({"GREET_SIGNING_KEY": "0" * 40}, "0" * 40,
                  ["cmake", "--build", "--preset", "release", "--target", "dist"]),
                 ({"GREET_CODESIGN_CERT": cert}, "GREET_CODESIGN_KEY",
-                 ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake", "-B", "build/half"])):
-            p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True, text=True)
+                 ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake",
+                  "-B", "build/half"])):
+            p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True,
+                               text=True)
             if not p.returncode or named not in p.stdout + p.stderr:
-                problems.append(f"{wrong} does not stop {command[0]} with {named}:\n{p.stdout}{p.stderr}")
+                problems.append(f"{wrong} does not stop {command[0]} with {named}:\n"
+                                f"{p.stdout}{p.stderr}")
     report("signing", problems)
 
 
