@@ -247,25 +247,37 @@ def rebuilt_problems(release, ca, env, tmp):
             f"-DCPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree, env=env)
         run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
         config = f"build/{preset}/CPackConfig.cmake"
-        run("cpack", "--config", config, "-B", "unsigned", cwd=tree, env=env)
-        made = glob.glob(os.path.join(tree, "unsigned", "*.exe")) + \
-            glob.glob(os.path.join(tree, "unsigned", "*.zip"))
+        unsigned, attached = (os.path.join(tree, f"{way}-{preset}")
+                              for way in ("unsigned", "attached"))
+        run("cpack", "--config", config, "-B", unsigned, cwd=tree, env=env)
+        packages = glob.glob(os.path.join(unsigned, "*.exe")) + \
+            glob.glob(os.path.join(unsigned, "*.zip"))
+        # The installer is signed once what it holds is: only the programs
+        # that go in as they were built are the same bytes unsigned.
+        programs = glob.glob(os.path.join(unsigned, "_CPack_Packages", "*", "NSIS",
+                                          "pathedit.exe"))
+        for package in packages:
+            if package.endswith(".zip"):
+                programs += signed_programs(package, tmp).values()
+        if len(packages) != 2 or len(programs) != 2:
+            problems.append(f"{preset}: not an installer, a zip and two programs: "
+                            f"{packages} {programs}")
+        for program in packages + programs:
+            if not subprocess.run(["osslsigncode", "extract-signature", "-in", program,
+                                   "-out", os.path.join(tmp, "any.p7s")],
+                                  capture_output=True).returncode:
+                problems.append(f"{preset}: without keys, {os.path.basename(program)} is signed")
+        for program in programs:
+            if f"{sha256(program)}.p7s" not in signatures:
+                problems.append(f"{preset}: no published signature names the unsigned "
+                                f"{os.path.basename(program)}'s hash")
+        with_them = {**env, "GREET_CODESIGN_SIGNATURES": published, "GREET_CODESIGN_CA": ca}
+        run("cpack", "--config", config, "-B", attached, cwd=tree, env=with_them)
+        made = glob.glob(os.path.join(attached, "*.exe")) + \
+            glob.glob(os.path.join(attached, "*.zip"))
+        if len(made) != 2:
+            problems.append(f"{preset}: with the published signatures, not two packages: {made}")
         for package in made:
-            programs = [package] if package.endswith(".exe") else \
-                list(signed_programs(package, tmp).values())
-            for program in programs:
-                if not subprocess.run(["osslsigncode", "extract-signature", "-in", program,
-                                       "-out", os.path.join(tmp, "any.p7s")],
-                                      capture_output=True).returncode:
-                    problems.append(f"{preset}: without keys, {os.path.basename(program)} "
-                                    "is signed")
-                if f"{sha256(program)}.p7s" not in signatures:
-                    problems.append(f"{preset}: no published signature names the unsigned "
-                                    f"{os.path.basename(program)}'s hash")
-        attached = {**env, "GREET_CODESIGN_SIGNATURES": published, "GREET_CODESIGN_CA": ca}
-        run("cpack", "--config", config, "-B", "attached", cwd=tree, env=attached)
-        for package in glob.glob(os.path.join(tree, "attached", "*.exe")) + \
-                glob.glob(os.path.join(tree, "attached", "*.zip")):
             name = os.path.basename(package)
             if not same(package, os.path.join(release, name)):
                 problems.append(f"{name}: with the published signatures, not the signed bytes")
@@ -310,7 +322,7 @@ def main():
         for rpm in glob.glob(os.path.join(release, "*.rpm")):
             problems += rpm_problems(rpm, db, home, key, checks)
         for name in sorted(os.listdir(release)):
-            if not os.path.isfile(os.path.join(other, name)):
+            if not os.path.exists(os.path.join(other, name)):
                 problems.append(f"{name}: the other clone's release has none")
         p = subprocess.run(["diff", "-r", "-q", release, other], capture_output=True, text=True)
         if p.returncode:
