@@ -57,26 +57,32 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   string(APPEND CPACK_PACKAGE_FILE_NAME -setup)
 endif()
 
-# Authenticode for the programs the installer holds, itself and its
-# uninstaller (codesign.cmake), or a word that there is none.
+# Authenticode for the programs the packages hold, and for the installer
+# and its uninstaller (codesign.cmake); or a word that there is none.
 if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
   include(${CMAKE_CURRENT_LIST_DIR}/codesign.cmake)
   greet_codesign_mode(mode)
   if(mode STREQUAL "sign")
-    message(STATUS "${CPACK_GENERATOR}: Authenticode signatures by $ENV{GREET_CODESIGN_CERT}")
+    set(how "Authenticode signatures by $ENV{GREET_CODESIGN_CERT}")
   elseif(mode STREQUAL "attach")
-    message(STATUS "${CPACK_GENERATOR}: Authenticode signatures from $ENV{GREET_CODESIGN_SIGNATURES}")
+    set(how "Authenticode signatures from $ENV{GREET_CODESIGN_SIGNATURES}")
   else()
-    message(STATUS "${CPACK_GENERATOR}: not signed (no GREET_CODESIGN_CERT and GREET_CODESIGN_KEY)")
+    set(how "not signed (no GREET_CODESIGN_CERT and GREET_CODESIGN_KEY)")
   endif()
+  message(STATUS "${CPACK_GENERATOR}: ${how}")
   set(CPACK_GREET_FINALIZE "")
   if(mode AND CPACK_GENERATOR STREQUAL "NSIS")
-    # makensis runs this on each file it has written, %1.
-    set(sign "\"${CMAKE_COMMAND}\" -DFILE=\"%1\" -DSIGNATURES=\"${CPACK_PACKAGE_DIRECTORY}/authenticode\"")
-    set(script "-P \"${CMAKE_CURRENT_LIST_DIR}/codesign.cmake\"")
-    set(CPACK_GREET_FINALIZE
-      "!finalize '${sign} \"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} Setup\" ${script}' = 0
-!uninstfinalize '${sign} \"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} Uninstall\" ${script}' = 0")
+    # makensis runs these on each file it has written, %1.
+    set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
+    set(script "${CMAKE_CURRENT_LIST_DIR}/codesign.cmake")
+    foreach(hook IN ITEMS finalize:Setup uninstfinalize:Uninstall)
+      string(REPLACE ":" ";" hook "${hook}")
+      list(GET hook 0 command)
+      list(GET hook 1 what)
+      string(APPEND CPACK_GREET_FINALIZE "!${command} '\"${CMAKE_COMMAND}\" -DFILE=\"%1\" "
+        "\"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} ${what}\" "
+        "-DSIGNATURES=\"${signatures}\" -P \"${script}\"' = 0\n")
+    endforeach()
   endif()
 endif()
 
