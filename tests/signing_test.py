@@ -321,9 +321,7 @@ def main():
         problems += release_problems(release, keyring, ca, checks)
         for rpm in glob.glob(os.path.join(release, "*.rpm")):
             problems += rpm_problems(rpm, db, home, key, checks)
-        for name in sorted(os.listdir(release)):
-            if not os.path.exists(os.path.join(other, name)):
-                problems.append(f"{name}: the other clone's release has none")
+        # Names a file that only one of them has, too.
         p = subprocess.run(["diff", "-r", "-q", release, other], capture_output=True, text=True)
         if p.returncode:
             problems.append(f"two clones signed with the same keys differ:\n{p.stdout}")
