@@ -52,25 +52,24 @@ follows(const unsigned char *lead, int at)
 }
 
 /*
- * How many bytes of its last character a full word holds, where the word
- * is UTF-8 that the buffer cuts short inside that character; 0 if it ends
- * whole or is not UTF-8.
+ * How many bytes of a character the full word ends with, where byte 39
+ * falls inside a UTF-8 character that it does not finish; 0 if none.  A
+ * continuation byte is never a lead byte, so that character starts at most
+ * three bytes back, and what comes before it does not matter.
  */
 static int
 cut_short(const unsigned char *word)
 {
-	for (int i = 0; i < WORD_MAX;) {
-		const int n = length(word[i]);
-		if (n == 0)
+	int lead = WORD_MAX - 1;
+	while (lead > WORD_MAX - 4 && word[lead] >= 0x80 && word[lead] <= 0xBF)
+		lead--;
+	const int held = WORD_MAX - lead;
+	if (held >= length(word[lead]))
+		return 0;
+	for (int at = 1; at < held; at++)
+		if (!follows(word + lead, at))
 			return 0;
-		int at = 1;
-		while (at < n && i + at < WORD_MAX && follows(word + i, at))
-			at++;
-		if (at < n)
-			return i + at == WORD_MAX ? at : 0;
-		i += n;
-	}
-	return 0;
+	return held;
 }
 
 /*
@@ -117,25 +116,29 @@ static void
 whole(char *word)
 {
 	const auto *w = reinterpret_cast<const unsigned char *>(word);
-	const int held = cut_short(w);
-	if (held > 0 && go_on(w + WORD_MAX - held, held)) {
-		word[WORD_MAX - held] = '\0';
-		return;
-	}
 #ifdef _WIN32
 	/*
-	 * A console reads in its own code page, which may be double-byte
-	 * (Shift-JIS, GBK): a last lead byte there has lost its trail byte.
-	 * A pipe's encoding is unknown.
+	 * A console reads in its own code page; only 65001 is UTF-8.  In a
+	 * double-byte one (Shift-JIS, GBK) a trail byte may look like a lead
+	 * byte, so the walk starts at the front, and a last lead byte has lost
+	 * its trail byte.  A single-byte one has no lead byte, and nothing is
+	 * cut.  A pipe's encoding is unknown: UTF-8 is the likeliest.
 	 */
 	DWORD mode = 0;
-	if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0)
-		return;
-	const UINT page = GetConsoleCP();
-	for (int i = 0; i < WORD_MAX; i++)
-		if (IsDBCSLeadByteEx(page, w[i]) != 0 && ++i == WORD_MAX)
-			word[WORD_MAX - 1] = '\0';
+	if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
+		const UINT page = GetConsoleCP();
+		if (page != CP_UTF8) {
+			for (int i = 0; i < WORD_MAX; i++)
+				if (IsDBCSLeadByteEx(page, w[i]) != 0 &&
+				    ++i == WORD_MAX)
+					word[WORD_MAX - 1] = '\0';
+			return;
+		}
+	}
 #endif
+	const int held = cut_short(w);
+	if (held > 0 && go_on(w + WORD_MAX - held, held))
+		word[WORD_MAX - held] = '\0';
 }
 
 int

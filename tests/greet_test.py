@@ -92,37 +92,36 @@ def run(data=b"", args=(), **kw):
     return Run(p.stdout, p.stderr, p.returncode)
 
 
-def whole(word, following):
-    """A full word less its last character, where that character is UTF-8
-    that the byte following it goes on with; else the word as it is."""
-    decoder = codecs.getincrementaldecoder("utf-8")()
-    try:
-        decoder.decode(word)
-    except UnicodeDecodeError:
-        return word
+def cut(stored, following, encoding):
+    """How many bytes at the end of a full word begin a character that the
+    word does not finish: in UTF-8, only where the byte after the word goes
+    on with that character; in a console's other code pages, always."""
+    decoder = codecs.getincrementaldecoder(encoding)("replace")
+    decoder.decode(stored)
     tail = decoder.getstate()[0]
-    # The tail, the following byte and what may still be missing of the
-    # character (as continuation bytes) make one character.
-    for missing in range(3):
-        try:
-            if tail and len((tail + following + b"\x80" * missing).decode()) == 1:
-                return word[:-len(tail)]
-        except UnicodeDecodeError:
-            pass
-    return word
+    if not tail or encoding != "utf-8":
+        return len(tail)
+    try:
+        codecs.getincrementaldecoder(encoding)().decode(tail + following)
+    except UnicodeDecodeError:
+        return 0
+    return len(tail) if following else 0
 
 
-def model(data):
-    """The word greet should echo for this input, read through a pipe."""
+def model(data, encoding="utf-8"):
+    """The word greet should echo for this input, as the README says: the
+    first word, at most 39 bytes of it, less a last character that byte 39
+    falls inside; read in this encoding, and up to a NUL."""
+    if PLATFORM.windows:
+        data = data.split(b"\x1a", 1)[0]  # a text stream's end
     word = data.lstrip(WHITE)
     for i, c in enumerate(word):
         if c in WHITE:
             word = word[:i]
             break
     stored = word[:WORD_MAX]
-    if len(word) > WORD_MAX and stored[-1] != 0:
-        stored = whole(stored, word[WORD_MAX:WORD_MAX + 1])
-    # Whatever follows a NUL is stored, but puts stops there.
+    if len(stored) == WORD_MAX:
+        stored = stored[:WORD_MAX - cut(stored, word[WORD_MAX:WORD_MAX + 1], encoding)]
     return stored.split(b"\0", 1)[0]
 
 
@@ -230,6 +229,53 @@ class Echo(Case):
         for data, word in cases:
             with self.subTest(data=data):
                 self.assertGreets(run(data + b"\n"), word)
+
+    # What may begin a UTF-8 character: a range of lead bytes, a range of
+    # second bytes after them, and the length of the character that the two
+    # begin (0: none).
+    LEADS = [
+        (range(0x80, 0xC0), range(0x80, 0xC0), 0),
+        (range(0xC0, 0xC2), range(0x80, 0xC0), 0),
+        (range(0xC2, 0xE0), range(0x80, 0xC0), 2),
+        (range(0xE0, 0xE1), range(0xA0, 0xC0), 3),
+        (range(0xE0, 0xE1), range(0x80, 0xA0), 0),
+        (range(0xE1, 0xED), range(0x80, 0xC0), 3),
+        (range(0xED, 0xEE), range(0x80, 0xA0), 3),
+        (range(0xED, 0xEE), range(0xA0, 0xC0), 0),
+        (range(0xEE, 0xF0), range(0x80, 0xC0), 3),
+        (range(0xF0, 0xF1), range(0x90, 0xC0), 4),
+        (range(0xF0, 0xF1), range(0x80, 0x90), 0),
+        (range(0xF1, 0xF4), range(0x80, 0xC0), 4),
+        (range(0xF4, 0xF5), range(0x80, 0x90), 4),
+        (range(0xF4, 0xF5), range(0x90, 0xC0), 0),
+        (range(0xF5, 0x100), range(0x80, 0xC0), 0),
+    ]
+    PREFIXES = {"ASCII": b"a" * WORD_MAX,
+                "Latin-1": "été-".encode("latin-1") * WORD_MAX}
+
+    def test_lead_bytes(self):
+        """Byte 39 inside the first bytes of a character: the word ends
+        before it where the next byte goes on with it, whatever came before;
+        else it is cut at 39 bytes."""
+        cases = []
+        for leads, seconds, length in self.LEADS:
+            for lead in {leads[0], leads[-1]}:
+                for second in {seconds[0], seconds[-1]}:
+                    for held in range(1, max(length, 3)):
+                        begun = bytes([lead, second, 0x80, 0x80][:held])
+                        goes_on = second if held == 1 else 0x80
+                        for name, prefix in self.PREFIXES.items():
+                            # Its last byte ASCII, which no character goes on from.
+                            before = prefix[-(WORD_MAX - held):]
+                            for after in (goes_on, 0xC3):
+                                cut = held < length and after == goes_on
+                                data = before + begun + bytes([after]) + b"zz\n"
+                                cases.append((name, data, before if cut else data[:WORD_MAX]))
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            results = list(pool.map(run, (data for _, data, _ in cases)))
+        for (name, data, word), res in zip(cases, results):
+            with self.subTest(prefix=name, end=data[WORD_MAX - 4:].hex(" ")):
+                self.assertGreets(res, word)
 
     def test_no_word(self):
         for data in (b"", b" ", b"\n", b"\n\n\n", WHITE * 100):
@@ -427,9 +473,10 @@ class Terminal(Case):
     def typed_piped_out(self, typed, cmd=None):
         """What greet writes to a pipe, its status and its errors, when a
         person types this at the terminal."""
-        fifo = os.path.join(self.tmp, "out")
+        tmp = tempfile.mkdtemp(dir=self.tmp)
+        fifo = os.path.join(tmp, "out")
         os.mkfifo(fifo)
-        with Console(self.tmp, " >" + shlex.quote(fifo), cmd) as console:
+        with Console(tmp, " >" + shlex.quote(fifo), cmd) as console:
             out = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             try:
                 got = read_until(out, GREETING)
@@ -444,17 +491,37 @@ class Terminal(Case):
     def test_terminal_in_pipe_out(self):
         self.assertGreets(self.typed_piped_out("  piped out"), b"piped")
 
+    # Words typed at a console in each code page.  Those after a ring of a's
+    # put byte 39 inside a character, or where a character's bytes would be
+    # the start of one in UTF-8.
+    CONSOLE_WORDS = {
+        437: ["a" * 38 + "├│", "a" * 37 + "Ññü"],
+        850: ["a" * 38 + "Ã©", "a" * 38 + "õé"],
+        1252: ["a" * 38 + "Ã©", "a" * 38 + "ñ€"],
+        932: ["a" * 35 + "眩ませる", "a" * 38 + "ﾂア", "漢" * 20],
+        936: ["a" * 35 + "岚白菜", "汉字" * 10],
+        949: ["a" * 35 + "聖거가", "한국어" * 7],
+        950: ["a" * 35 + "遄天人", "漢字" * 10],
+        65001: ["a" * 37 + "€x", "достопримечательность", "\N{GRINNING FACE}" * 10],
+    }
+
     @unittest.skipUnless(PLATFORM.windows, "needs a Windows console")
-    def test_console_code_page(self):
-        """A console in Shift-JIS reads 20 kanji as 40 bytes: the 20th, cut
-        in two by the buffer, is dropped whole."""
+    def test_console_code_pages(self):
+        """A console reads in its code page, and that decides what a
+        character is: UTF-8 in 65001, two bytes at most in a double-byte
+        page, one byte in any other."""
         exe = "Z:" + EXE.replace("/", "\\")
-        # wine's console reads the terminal in its locale's encoding. chcp by
-        # its path: cmd's search for it has failed once, on a loaded machine.
-        cmd = ["env", "LANG=C.UTF-8", *RUNNER, "cmd", "/c",
-               rf"C:\windows\system32\chcp.com 932 >nul & {exe}"]
-        res = self.typed_piped_out("漢" * 20, cmd)
-        self.assertGreets(res, ("漢" * 19).encode("cp932"))
+        for page, words in self.CONSOLE_WORDS.items():
+            encoding = "utf-8" if page == 65001 else f"cp{page}"
+            for typed in words:
+                with self.subTest(page=page, typed=typed):
+                    # wine's console reads the terminal in its locale's
+                    # encoding. chcp by its path: cmd's search for it has
+                    # failed once, on a loaded machine.
+                    cmd = ["env", "LANG=C.UTF-8", *RUNNER, "cmd", "/c",
+                           rf"C:\windows\system32\chcp.com {page} >nul & {exe}"]
+                    read = typed.encode(encoding)
+                    self.assertGreets(self.typed_piped_out(typed, cmd), model(read, encoding))
 
 
 class Model(Case):
@@ -462,15 +529,30 @@ class Model(Case):
 
     SEED = int(os.environ.get("GREET_SEED", "20261218"))
     COUNT = 400
-    # Bytes a word is made of; no 0x1a, which a Windows text stream reads as its end.
-    WORDISH = bytes(range(0x21, 0x7f)) + bytes(range(0x80, 0x100)) + b"\0\x01\x07\x1b\x7f"
+    # Any byte but white space (0x1a too, which ends a Windows text stream).
+    BYTES = bytes(c for c in range(0x100) if c not in WHITE)
+    # Characters of 2, 3 and 4 bytes in UTF-8, surrogates aside.
+    CODE_POINTS = [(0x80, 0x7FF), (0x800, 0xD7FF), (0xE000, 0xFFFF), (0x10000, 0x10FFFF)]
+
+    def piece(self, rng):
+        """A byte, a Latin-1 letter or a UTF-8 character: words of all three
+        put characters across byte 39 after bytes that are not UTF-8."""
+        kind = rng.randrange(3)
+        if kind == 0:
+            return bytes([rng.choice(self.BYTES)])
+        if kind == 1:
+            return bytes([rng.randint(0xA0, 0xFF)])
+        return chr(rng.randint(*rng.choice(self.CODE_POINTS))).encode()
 
     def sample(self, rng):
         parts = []
         for _ in range(rng.randint(0, 4)):
             parts.append(bytes(rng.choice(WHITE) for _ in range(rng.randint(0, 6))))
             length = rng.choice([0, 1, 5, 38, 39, 40, 41, 80, rng.randint(1, 300)])
-            parts.append(bytes(rng.choice(self.WORDISH) for _ in range(length)))
+            word = b""
+            while len(word) < length:
+                word += self.piece(rng)
+            parts.append(word)
         return b"".join(parts)
 
     def test_random_inputs(self):
