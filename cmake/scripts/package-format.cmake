@@ -58,9 +58,9 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
 endif()
 
 # Authenticode for the programs the packages hold, and for the installer
-# and its uninstaller (codesign.cmake); or a word that there is none.
+# and its uninstaller (authenticode.cmake); or a word that there is none.
 if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
-  include(${CMAKE_CURRENT_LIST_DIR}/codesign.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
   greet_codesign_mode(mode)
   if(mode STREQUAL "sign")
     set(how "Authenticode signatures by $ENV{GREET_CODESIGN_CERT}")
@@ -74,7 +74,7 @@ if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
   if(mode AND CPACK_GENERATOR STREQUAL "NSIS")
     # makensis runs these on each file it has written, %1.
     set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
-    set(script "${CMAKE_CURRENT_LIST_DIR}/codesign.cmake")
+    set(script "${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake")
     foreach(hook IN ITEMS finalize:Setup uninstfinalize:Uninstall)
       string(REPLACE ":" ";" hook "${hook}")
       list(GET hook 0 command)

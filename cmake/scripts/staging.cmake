@@ -28,11 +28,11 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(REMOVE "${doc}/LICENSE" "${doc}/THIRD-PARTY-NOTICES")
 endif()
 
-# The Windows programs are signed where they are packed (codesign.cmake):
+# The Windows programs are signed where they are packed (authenticode.cmake):
 # greet.exe in the zip and the installer, and the helper the installer
 # carries, which it takes from beside its script.
 if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
-  include(${CMAKE_CURRENT_LIST_DIR}/codesign.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
   set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
   foreach(file IN LISTS entries)
     if(file MATCHES "\\.exe$")

@@ -1,11 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Authenticode for the Windows programs, with osslsigncode:
-#   include(codesign.cmake)
+#   include(authenticode.cmake)
 #   greet_codesign_mode(mode)        sign, attach or "" (unsigned)
 #   greet_codesign(FILE DESCRIPTION SIGNATURES)
 # or, for makensis's !finalize and !uninstfinalize,
-#   cmake -DFILE=F -DDESCRIPTION=D -DSIGNATURES=DIR -P codesign.cmake
+#   cmake -DFILE=F -DDESCRIPTION=D -DSIGNATURES=DIR -P authenticode.cmake
 #
 # With GREET_CODESIGN_CERT and GREET_CODESIGN_KEY (PEM files, read from the
 # environment now and kept in no build file), FILE is signed with SHA-256 at
