@@ -24,7 +24,7 @@ file(SHA256 ${NAME}.tar.gz digest)
 file(WRITE ${NAME}.tar.gz.sha256 "${digest}  ${NAME}.tar.gz\n")
 message(STATUS "Source release: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz")
 
-include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
 file(REMOVE ${NAME}.tar.gz.asc)
 greet_signing_key("${GPG}" ${EPOCH} key time)
 if(key STREQUAL "")

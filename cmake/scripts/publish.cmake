@@ -12,7 +12,7 @@
 # packaging does; the step ends by saying what is signed, and how.
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 

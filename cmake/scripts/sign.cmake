@@ -4,12 +4,12 @@
 # checksum taken: an .rpm is signed with the releaser's OpenPGP key
 # (GREET_SIGNING_KEY, read from the environment now, never from the build),
 # as rpm -K and dnf's gpgcheck expect. Its signature's time is fixed (see
-# signing.cmake), so that signing again gives the same bytes; the header and
+# openpgp-key.cmake), so that signing again gives the same bytes; the header and
 # payload digests are those of the unsigned package.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
 
 if(CPACK_GENERATOR STREQUAL "RPM")
   greet_signing_key("${CPACK_GREET_GPG}" $ENV{SOURCE_DATE_EPOCH} key time)

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # The releaser's OpenPGP key, for the scripts that sign with it:
-#   include(signing.cmake)
+#   include(openpgp-key.cmake)
 #   greet_signing_key(GPG EPOCH key time)
 # sets key to GREET_SIGNING_KEY from the environment (empty without it;
 # a key that gpg's GNUPGHOME lacks is fatal), and time to the time its
