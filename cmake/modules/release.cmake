@@ -46,6 +46,6 @@ if(has_history)
   add_custom_target(dist
     COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} "-DGPG=${GREET_GPG}"
       -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}-${PROJECT_VERSION}
-      -DEPOCH=${GREET_SOURCE_DATE_EPOCH} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/dist.cmake
+      -DEPOCH=${GREET_SOURCE_DATE_EPOCH} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/source-release.cmake
     VERBATIM)
 endif()

@@ -3,7 +3,7 @@
 # The source release: the commit's files, as git lists them, under NAME/,
 # with the commit's time on each, and its checksum beside it:
 #   cmake -DGIT=git -DGPG=gpg -DSOURCE=dir -DNAME=greet-X.Y.Z -DEPOCH=seconds
-#     -P dist.cmake
+#     -P source-release.cmake
 # Made by git from the commit, not the work tree, so that every clone of
 # one commit gives the same bytes; changes not committed are not in it.
 # With GREET_SIGNING_KEY in the environment (an OpenPGP key's fingerprint,
