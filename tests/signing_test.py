@@ -8,7 +8,7 @@ as its receivers do.
 
 Makes an Ed25519 OpenPGP key dated before the commit, in a GNUPGHOME of its
 own, and a CA with a code-signing certificate (openssl), and runs the
-release step, cmake/scripts/publish.cmake, in two clones with
+release step, cmake/scripts/release.cmake, in two clones with
 GREET_SIGNING_KEY, GREET_CODESIGN_CERT and GREET_CODESIGN_KEY set. In its
 folder, every artifact must have its checksum file (and each binary one
 its SBOM), and sha256sum -c SHA256SUMS must check every file there. gpgv
@@ -136,7 +136,7 @@ def source_release(folder):
 
 def publish(tree, env):
     """The release folder of TREE, made by the release step, and its output."""
-    out = run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/publish.cmake",
+    out = run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/release.cmake",
               cwd=tree, env=env)
     return glob.glob(os.path.join(tree, "build", "release-*"))[0], out
 

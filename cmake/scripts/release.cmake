@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # The release, in one folder. From the top of the source tree:
-#   cmake [-DCONTACT="Name <address>"] -P cmake/scripts/publish.cmake
+#   cmake [-DCONTACT="Name <address>"] -P cmake/scripts/release.cmake
 # configures, builds and packages every preset that ships (those that
 # CMakePresets.json's workflows build, less the sanitized ones and those
 # whose packages are named as a variant), makes the source release, and
