@@ -38,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests"))
-from check import run  # noqa: E402
+from shared import run  # noqa: E402
 from presets import ROOT, configure_presets  # noqa: E402
 
 OUT = os.path.join(ROOT, "build", "bench")

@@ -25,7 +25,7 @@ import subprocess
 import sys
 import tempfile
 
-from check import report, run
+from shared import report, run
 
 
 def pe_imports(objdump, exe):

@@ -23,7 +23,7 @@ import subprocess
 import time
 
 import package_test
-from check import report, run
+from shared import report, run
 
 ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 USER_ENVIRONMENT = r"HKCU\Environment"

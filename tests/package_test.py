@@ -28,7 +28,7 @@ import urllib.parse
 import uuid
 import zipfile
 
-from check import CONTACT, report, run
+from shared import CONTACT, report, run
 
 # Directories that the system owns, not any one package.
 STANDARD_DIRS = {"/usr", "/usr/bin", "/usr/share", "/usr/share/doc", "/usr/share/man",

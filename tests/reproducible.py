@@ -38,7 +38,7 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from check import CONTACT, run
+from shared import CONTACT, run
 from presets import ROOT, configure_presets
 
 DIST = "build/dist/greet-*.tar.gz*"

@@ -41,7 +41,7 @@ import tempfile
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-from check import CONTACT, report, run
+from shared import CONTACT, report, run
 from installer_test import Wine
 from presets import ROOT
 
