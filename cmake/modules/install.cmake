@@ -1,7 +1,6 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-# What is installed: the program, its manual, its licence, the notices, and
-# for the .deb the Debian forms of the licence and the changes.
+# What is installed: the program, its manual, its licence and the notices.
 #
 #   GREET_MANUAL      the manual's path under the install prefix
 #   GREET_DOC_SUFFIX  what the names of text files end in: .txt on Windows
@@ -29,14 +28,7 @@ add_custom_command(OUTPUT greet.1.gz
 cmake_path(GET GREET_MANUAL FILENAME manual)
 cmake_path(GET GREET_MANUAL PARENT_PATH manual_dir)
 
-add_custom_command(OUTPUT copyright changelog.gz
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DNAME=${PROJECT_NAME}
-    "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -DGZIP=${GREET_GZIP}
-    -P ${PROJECT_SOURCE_DIR}/cmake/scripts/debian-docs.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${PROJECT_SOURCE_DIR}/cmake/scripts/debian-docs.cmake ${GREET_NOTICE_FILES}
-  VERBATIM)
-add_custom_target(docs ALL DEPENDS ${manual} copyright changelog.gz ${GREET_NOTICE_FILES})
+add_custom_target(docs ALL DEPENDS ${manual} ${GREET_NOTICE_FILES})
 
 install(TARGETS greet)
 install(FILES ${PROJECT_BINARY_DIR}/${manual} DESTINATION ${manual_dir})
@@ -46,6 +38,3 @@ if(GREET_NOTICES)
   install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR}
     RENAME THIRD-PARTY-NOTICES${GREET_DOC_SUFFIX})
 endif()
-# Debian's form of the licence and the changes, for the .deb alone.
-install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

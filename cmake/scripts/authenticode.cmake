@@ -4,6 +4,8 @@
 #   include(authenticode.cmake)
 #   greet_codesign_mode(mode)        sign, attach or "" (unsigned)
 #   greet_codesign(FILE DESCRIPTION SIGNATURES)
+#   greet_authenticode_staged(ENTRIES)   from staging.cmake
+#   greet_authenticode_hooks(out)        from package-format.cmake
 # or, for makensis's !finalize and !uninstfinalize,
 #   cmake -DFILE=F -DDESCRIPTION=D -DSIGNATURES=DIR -P authenticode.cmake
 #
@@ -19,6 +21,7 @@
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 
 function(greet_codesign_mode out)
   set(cert "$ENV{GREET_CODESIGN_CERT}")
@@ -50,23 +53,9 @@ function(signing_time out cert)
   if(failed OR NOT start MATCHES "notBefore=([0-9]+)-([0-9]+)-([0-9]+) ([0-9]+):([0-9]+):([0-9]+)Z")
     message(FATAL_ERROR "Authenticode: ${cert} is not a PEM certificate:\n${error}")
   endif()
-  # Days since 1970 of a proleptic Gregorian date (years counted from March).
-  set(y ${CMAKE_MATCH_1})
-  math(EXPR m "${CMAKE_MATCH_2}")
-  math(EXPR d "${CMAKE_MATCH_3}")
-  if(m LESS_EQUAL 2)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR era "${y} / 400")
-  math(EXPR yoe "${y} - ${era} * 400")
-  math(EXPR doy "(153 * ((${m} + 9) % 12) + 2) / 5 + ${d} - 1")
-  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
-  math(EXPR start "(${era} * 146097 + ${doe} - 719468) * 86400
-    + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
-  set(time $ENV{SOURCE_DATE_EPOCH})
-  if(start GREATER time)
-    set(time ${start})
-  endif()
+  greet_epoch(start ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}
+    ${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6})
+  greet_signing_time(time $ENV{SOURCE_DATE_EPOCH} ${start})
   set(${out} ${time} PARENT_SCOPE)
 endfunction()
 
@@ -127,6 +116,50 @@ function(greet_codesign file description signatures)
     file(COPY "${signature}" DESTINATION "${signatures}")
   endif()
   file(RENAME "${signed}" "${file}")
+endfunction()
+
+# What CPack packs: greet.exe in the zip and the installer, and the helper
+# the installer carries, which it takes from beside its script.
+function(greet_authenticode_staged entries)
+  set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
+  foreach(file IN LISTS entries)
+    if(file MATCHES "\\.exe$")
+      greet_codesign("${CPACK_TEMPORARY_DIRECTORY}/${file}" "${CPACK_PACKAGE_NAME}" "${signatures}")
+    endif()
+  endforeach()
+  if(CPACK_GENERATOR STREQUAL "NSIS")
+    file(COPY_FILE "${CPACK_GREET_PATHEDIT}" "${CPACK_TOPLEVEL_DIRECTORY}/pathedit.exe")
+    greet_codesign("${CPACK_TOPLEVEL_DIRECTORY}/pathedit.exe" "${CPACK_PACKAGE_NAME} PATH editor"
+      "${signatures}")
+  endif()
+endfunction()
+
+# Says how this package's programs are signed, and sets out to the lines
+# that have makensis sign the installer and its uninstaller, %1, as it
+# writes them; empty where nothing is signed.
+function(greet_authenticode_hooks out)
+  greet_codesign_mode(mode)
+  if(mode STREQUAL "sign")
+    set(how "Authenticode signatures by $ENV{GREET_CODESIGN_CERT}")
+  elseif(mode STREQUAL "attach")
+    set(how "Authenticode signatures from $ENV{GREET_CODESIGN_SIGNATURES}")
+  else()
+    set(how "not signed (no GREET_CODESIGN_CERT and GREET_CODESIGN_KEY)")
+  endif()
+  message(STATUS "${CPACK_GENERATOR}: ${how}")
+  set(hooks "")
+  if(mode AND CPACK_GENERATOR STREQUAL "NSIS")
+    set(signatures "${CPACK_PACKAGE_DIRECTORY}/authenticode")
+    foreach(hook IN ITEMS finalize:Setup uninstfinalize:Uninstall)
+      string(REPLACE ":" ";" hook "${hook}")
+      list(GET hook 0 command)
+      list(GET hook 1 what)
+      string(APPEND hooks "!${command} '\"${CMAKE_COMMAND}\" -DFILE=\"%1\" "
+        "\"-DDESCRIPTION=greet ${CPACK_PACKAGE_VERSION} ${what}\" "
+        "-DSIGNATURES=\"${signatures}\" -P \"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\"' = 0\n")
+    endforeach()
+  endif()
+  set(${out} "${hooks}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)

@@ -5,9 +5,9 @@
 #   greet_signing_key(GPG EPOCH key time)
 # sets key to GREET_SIGNING_KEY from the environment (empty without it;
 # a key that gpg's GNUPGHOME lacks is fatal), and time to the time its
-# signatures carry: the release's, EPOCH, or the key's creation where that
-# is later, since a signature older than its key does not verify. One time
-# for every signing makes signing again give the same bytes.
+# signatures carry (greet_signing_time, from EPOCH and the key's creation).
+
+include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 
 function(greet_signing_key gpg epoch key_out time_out)
   set(key "$ENV{GREET_SIGNING_KEY}")
@@ -25,9 +25,6 @@ function(greet_signing_key gpg epoch key_out time_out)
     message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: no such secret key in "
       "$ENV{GNUPGHOME} (gpg --list-secret-keys)")
   endif()
-  set(time ${epoch})
-  if(CMAKE_MATCH_2 GREATER time)
-    set(time ${CMAKE_MATCH_2})
-  endif()
+  greet_signing_time(time ${epoch} ${CMAKE_MATCH_2})
   set(${time_out} ${time} PARENT_SCOPE)
 endfunction()

@@ -1,15 +1,27 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
+# Signatures with the releaser's OpenPGP key (GREET_SIGNING_KEY, read from
+# the environment when signing, never from the build), at the fixed time
+# that openpgp-key.cmake gives, so that signing again gives the same bytes:
+#   include(openpgp-sign.cmake)
+#   greet_openpgp_sign(GPG KEY TIME FILE)   FILE.asc, detached and armored
 # Run by CPack once a package is made, before its SBOM is written and its
-# checksum taken: an .rpm is signed with the releaser's OpenPGP key
-# (GREET_SIGNING_KEY, read from the environment now, never from the build),
-# as rpm -K and dnf's gpgcheck expect. Its signature's time is fixed (see
-# openpgp-key.cmake), so that signing again gives the same bytes; the header and
-# payload digests are those of the unsigned package.
+# checksum taken, it signs an .rpm, as rpm -K and dnf's gpgcheck expect;
+# the header and payload digests stay those of the unsigned package.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
+
+function(greet_openpgp_sign gpg key time file)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+      ${gpg} --batch --yes --local-user ${key} --faked-system-time=${time}!
+      --armor --detach-sign --output ${file}.asc ${file}
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "Signing ${file} with ${key} failed:\n${why}")
+  endif()
+endfunction()
 
 if(CPACK_GENERATOR STREQUAL "RPM")
   greet_signing_key("${CPACK_GREET_GPG}" $ENV{SOURCE_DATE_EPOCH} key time)

@@ -12,7 +12,7 @@
 # packaging does; the step ends by saying what is signed, and how.
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-sign.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
@@ -150,8 +150,7 @@ file(WRITE ${release}/SHA256SUMS "${sums}")
 
 greet_signing_key("${CPACK_GREET_GPG}" ${CPACK_GREET_SOURCE_DATE_EPOCH} key time)
 if(NOT key STREQUAL "")
-  run(${CPACK_GREET_GPG} --batch --yes --armor --detach-sign --local-user ${key}
-    --faked-system-time=${time}! --output ${release}/SHA256SUMS.asc ${release}/SHA256SUMS)
+  greet_openpgp_sign(${CPACK_GREET_GPG} ${key} ${time} ${release}/SHA256SUMS)
 endif()
 
 # Whether a Windows program carries an Authenticode signature: the size of

@@ -24,20 +24,12 @@ file(SHA256 ${NAME}.tar.gz digest)
 file(WRITE ${NAME}.tar.gz.sha256 "${digest}  ${NAME}.tar.gz\n")
 message(STATUS "Source release: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz")
 
-include(${CMAKE_CURRENT_LIST_DIR}/openpgp-key.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-sign.cmake)
 file(REMOVE ${NAME}.tar.gz.asc)
 greet_signing_key("${GPG}" ${EPOCH} key time)
 if(key STREQUAL "")
   message(STATUS "Source release: not signed (no GREET_SIGNING_KEY)")
   return()
 endif()
-# The signature's time is the release's, so that signing again gives the
-# same bytes.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
-    ${GPG} --batch --yes --local-user ${key} --faked-system-time ${time}!
-    --armor --detach-sign --output ${NAME}.tar.gz.asc ${NAME}.tar.gz
-  RESULT_VARIABLE failed ERROR_VARIABLE why)
-if(failed)
-  message(FATAL_ERROR "Signing ${NAME}.tar.gz with ${key} failed:\n${why}")
-endif()
+greet_openpgp_sign(${GPG} ${key} ${time} ${NAME}.tar.gz)
 message(STATUS "Source release: signed with ${key}: ${CMAKE_CURRENT_BINARY_DIR}/${NAME}.tar.gz.asc")

@@ -1,0 +1,41 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# The installer's list of files, written to files.nsh for its template:
+#   include(nsis-files.cmake)
+#   greet_nsis_files(ENTRIES FOLDERS)
+# with every entry of the staged tree, and its folders, as staging.cmake
+# lists them, sorted.
+#
+# NSIS's File /r and CPack's list of what to uninstall both follow the
+# order in which the file system lists a folder; the installer takes its
+# files from this list instead, in the order of their names. GLOB_RECURSE
+# sorts.
+function(greet_nsis_files entries folders)
+  set(install "!macro InstallFiles\n")
+  set(remove "!macro RemoveFiles\n")
+  set(each "!macro ForEachFile FOLDER FUNCTION\n")
+  set(last "")
+  foreach(file IN LISTS entries)
+    if(IS_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/${file}")
+      continue()
+    endif()
+    cmake_path(GET file PARENT_PATH folder)
+    string(REPLACE "/" "\\" folder "${folder}")
+    string(REPLACE "/" "\\" target "${file}")
+    if(NOT folder STREQUAL last)
+      string(APPEND install "  SetOutPath \"$INSTDIR\\${folder}\"\n")
+      set(last "${folder}")
+    endif()
+    string(APPEND install "  File \"${CPACK_TEMPORARY_DIRECTORY}/${file}\"\n")
+    string(APPEND remove "  Delete /REBOOTOK \"$INSTDIR\\${target}\"\n")
+    string(APPEND each "  StrCpy $2 \"\${FOLDER}\\${target}\"\n  Call \${FUNCTION}\n")
+  endforeach()
+  # Reversed, the sorted list names every folder after those inside it.
+  list(REVERSE folders)
+  foreach(folder IN LISTS folders)
+    string(REPLACE "/" "\\" folder "${folder}")
+    string(APPEND remove "  RMDir /REBOOTOK \"$INSTDIR\\${folder}\"\n")
+  endforeach()
+  file(WRITE "${CPACK_TOPLEVEL_DIRECTORY}/files.nsh"
+    "${install}!macroend\n${remove}!macroend\n${each}!macroend\n")
+endfunction()

@@ -1,0 +1,45 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# What the build's modules, its cmake -P scripts and its tests share:
+#   include(.../cmake/shared.cmake)
+
+# "## X.Y.Z (YYYY-MM-DD)" opens a CHANGELOG.md entry, the newest first: the
+# version is group 1, the year, month and day groups 2, 3 and 4.
+set(GREET_CHANGELOG_ENTRY "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+
+# Text as a JSON string; the words given hold no control characters.
+function(greet_json_string out text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Seconds since 1970 of a UTC date and time: days from the civil date, after
+# Howard Hinnant, with years counted from March.
+function(greet_epoch out year month day hour minute second)
+  foreach(n IN ITEMS year month day hour minute second)
+    math(EXPR ${n} "${${n}}") # 08 is eight, not a fault
+  endforeach()
+  if(month LESS_EQUAL 2)
+    math(EXPR year "${year} - 1")
+  endif()
+  math(EXPR era "${year} / 400")
+  math(EXPR yoe "${year} - ${era} * 400")
+  math(EXPR doy "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR seconds "(${era} * 146097 + ${doe} - 719468) * 86400
+    + ${hour} * 3600 + ${minute} * 60 + ${second}")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# The time every signature of a release carries: the release's, or the
+# start of the key or certificate that signs where that is later, since a
+# signature older than its key does not verify. One fixed time makes
+# signing again give the same bytes.
+function(greet_signing_time out release start)
+  set(time ${release})
+  if(start GREATER time)
+    set(time ${start})
+  endif()
+  set(${out} ${time} PARENT_SCOPE)
+endfunction()
