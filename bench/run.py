@@ -38,8 +38,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests"))
-from shared import run  # noqa: E402
-from presets import ROOT, configure_presets  # noqa: E402
+from shared import ROOT, configure_presets, run  # noqa: E402
+
 
 OUT = os.path.join(ROOT, "build", "bench")
 SHORT = b"word\n"

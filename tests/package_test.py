@@ -18,7 +18,6 @@ import io
 import os
 import re
 import hashlib
-import io
 import json
 import shlex
 import shutil
@@ -28,23 +27,25 @@ import urllib.parse
 import uuid
 import zipfile
 
-from shared import CONTACT, report, run
+from shared import CONTACT, components, report, run
 
 # Directories that the system owns, not any one package.
 STANDARD_DIRS = {"/usr", "/usr/bin", "/usr/share", "/usr/share/doc", "/usr/share/man",
                  "/usr/share/man/man1", "/usr/share/licenses"}
 
-# The third-party code each C library's link is expected to put into greet:
-# the Debian packages it comes from, the licence its notice must give, and
-# whether that licence asks a binary to carry the package's copyright text
-# (if not, its exception asks nothing, and the notice must say so).
-GCC = (r"libgcc-\d+-dev(-\w+-cross)?", "GPL-3.0-or-later WITH GCC-exception-3.1", False)
-EXPECTED = {
-    "glibc": [(r"libc6-dev(-\w+-cross)?", "LGPL-2.1-or-later WITH GCC-exception-2.0", False), GCC],
-    "musl": [("musl-dev", "MIT", True), GCC],
-    "msvcrt": [(r"mingw-w64-[\w-]+-dev", "ZPL-2.1", True),
-               (r"gcc-mingw-w64-[\w-]+", GCC[1], False)],
-}
+# The third-party components each C library's link is expected to put into
+# greet; what each is, its licence, and whether its notice must carry its
+# package's copyright text (if not, its exception asks nothing, and the
+# notice must say so), are those of cmake/modules/components.cmake.
+EXPECTED = {"glibc": ["glibc_start", "gcc"], "musl": ["musl", "gcc"], "msvcrt": ["mingw", "gcc"]}
+
+
+def expected(libc):
+    """(package pattern, licence, whether its text is owed) of each
+    component that libc's link takes."""
+    table = components()
+    return [(table[c]["PACKAGE"], table[c]["LICENCE"], table[c]["NOTICE"] == "YES")
+            for c in EXPECTED[libc]]
 
 
 def linked_in(path):
@@ -72,8 +73,8 @@ def noticed(notices, opts):
     file linked in is named in one."""
     problems = []
     held = sections(notices)
-    for pattern, licence, owes_text in EXPECTED[opts.libc]:
-        mine = {p: s for p, s in held.items() if re.fullmatch(pattern, p)}
+    for pattern, licence, owes_text in expected(opts.libc):
+        mine = {p: s for p, s in held.items() if re.search(pattern, p)}
         if not mine:
             problems.append(f"no notice for {pattern}, whose code is linked into greet")
         for package, section in mine.items():
@@ -137,8 +138,8 @@ def deb(path, opts):
             text = t.extractfile(f"./usr/{opts.doc}/copyright").read().decode()
         # The program's paragraph names each component: "WHAT, from PACKAGES: FILES".
         comment = dict(re.findall(r"^ .*, from ([^:]+): (.*)$", text, re.M))
-        for pattern, licence, _ in EXPECTED[opts.libc]:
-            if not any(re.fullmatch(pattern, p) for ps in comment for p in ps.split(", ")):
+        for pattern, licence, _ in expected(opts.libc):
+            if not any(re.search(pattern, p) for ps in comment for p in ps.split(", ")):
                 problems.append(f"copyright names no code from {pattern}")
             if f"\nLicense: {licence}\n" not in text:
                 problems.append(f"copyright has no paragraph for {licence}")
@@ -166,10 +167,10 @@ def rpm(path, opts):
         notices = run("sh", "-c", f"rpm2cpio {shlex.quote(path)} | cpio -i --quiet --to-stdout "
                                   f"./usr/{opts.doc}/THIRD-PARTY-NOTICES")
         problems += noticed(notices, opts)
-    # greet's licence, and each one the notices name.
+    # greet's licence, and each one the notices name, each once.
     licence = query("%{LICENSE}")
     named = re.findall(r"^Licence: (.*)$", notices, re.M)
-    if licence != " AND ".join(["MIT", *dict.fromkeys(named)]):
+    if licence != " AND ".join(dict.fromkeys(["MIT", *named])):
         problems.append(f"LICENSE {licence!r}, want MIT and {named}")
     problems += node_check(opts, "licence", licence, *named)
     for tag, want in [("VERSION", opts.version), ("ARCH", opts.rpm_arch),
@@ -179,7 +180,7 @@ def rpm(path, opts):
             problems.append(f"{tag} {got!r}, want {want!r}")
     problems += described(query("%{SUMMARY}"), query("%{DESCRIPTION}"))
     if shutil.which("rpmlint"):
-        # Signing is the distributor's step.
+        # Signed only in a release, with the releaser's key (signing_test.py).
         found, _ = lint(["rpmlint", path], r"\bE: (?!no-signature)")
         problems += [f"rpmlint: {line}" for line in found]
     return problems
@@ -271,8 +272,8 @@ def sbom(path, program, opts):
         problems.append(f"SBOM: greet's hash is {greet.get('hashes')}, want {want} as packed")
     libraries = [c for c in components.values() if c.get("type") == "library"]
     if opts.map:
-        for pattern, licence, _ in EXPECTED[opts.libc]:
-            mine = [c for c in libraries if re.fullmatch(pattern, c.get("name", ""))]
+        for pattern, licence, _ in expected(opts.libc):
+            mine = [c for c in libraries if re.search(pattern, c.get("name", ""))]
             if not mine:
                 problems.append(f"SBOM: no component for {pattern}, whose code is linked in")
             for c in mine:

@@ -12,7 +12,7 @@ another user with a HOME whose .gitconfig sets tar.umask and
 core.autocrlf, and with a build folder whose every listing comes in
 another order (disorderfs; left out, with a word, where FUSE is missing);
 then unpacks the first clone's source release, where there is no git
-history, runs the README's test command there and builds every preset
+history, runs the dev workflow's tests there and builds every preset
 again.  The presets are those of CMakePresets.json's workflows, less the
 sanitized builds, which nobody ships.  The programs, packages, checksum
 files and the source release itself are compared byte for byte; a
@@ -28,8 +28,6 @@ import glob
 import hashlib
 import json
 import os
-import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -38,10 +36,11 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import CONTACT, run
-from presets import ROOT, configure_presets
+from shared import CONTACT, ROOT, configure_presets, run
 
 DIST = "build/dist/greet-*.tar.gz*"
+# The workflow that builds greet and runs the whole test suite.
+TESTS = "dev"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
              "packages/*.cdx.json",
              "packages/*.zip", "packages/*.exe", "packages/*.sha256"]
@@ -50,12 +49,6 @@ ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages
 def shipped():
     return [name for name, preset in configure_presets().items()
             if not preset["cache"].get("GREET_SANITIZE")]
-
-
-def readme_test_command():
-    """The README's command that builds greet and runs the whole test suite."""
-    with open(os.path.join(ROOT, "README.md")) as f:
-        return shlex.split(re.search(r"run the whole test suite:\n\n {4}(.+)\n", f.read())[1])
 
 
 class Builder:
@@ -241,7 +234,8 @@ def main():
                 unmount()
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
         # From the source release: its own tests, then every preset again.
-        p = subprocess.run(readme_test_command(), cwd=released, capture_output=True, text=True)
+        p = subprocess.run(["cmake", "--workflow", "--preset", TESTS], cwd=released,
+                           capture_output=True, text=True)
         if p.returncode:
             problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
         problems += compare(first, build_all(released, presets, here), "the source release")

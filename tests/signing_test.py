@@ -41,9 +41,8 @@ import tempfile
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import CONTACT, report, run
 from installer_test import Wine
-from presets import ROOT
+from shared import CONTACT, ROOT, report, run
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm"}

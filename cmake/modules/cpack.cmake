@@ -6,7 +6,7 @@
 #                             a static glibc build
 
 set(CPACK_PACKAGE_VENDOR "The greet developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Say hello, echo one word, show where argv[1] lives")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION [[
 greet is a small interactive console program. It writes "Hello world",
 reads one word from standard input and writes it back on a line of its own,

@@ -16,7 +16,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND GREET_DPKG)
   set(GREET_NOTICES ON)
   set(GREET_LINK_MAP ${PROJECT_BINARY_DIR}/greet.map)
   target_link_options(greet PRIVATE LINKER:-Map=${GREET_LINK_MAP})
-  set(written THIRD-PARTY-NOTICES third-party.dep5 third-party.spdx third-party.json)
+  set(written THIRD-PARTY-NOTICES third-party.dep5 licence.spdx third-party.json)
   add_custom_command(OUTPUT ${written}
     COMMAND ${CMAKE_COMMAND} -DMAP=${GREET_LINK_MAP} -DDPKG=${GREET_DPKG} -DNAME=${PROJECT_NAME}
       -P ${PROJECT_SOURCE_DIR}/cmake/scripts/trace-notices.cmake

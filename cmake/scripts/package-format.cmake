@@ -23,13 +23,9 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/package-environment.cmake)
 
 # The licence of what is inside: greet's, and those of the third-party
-# code linked into it.
-set(third_party ${CPACK_GREET_BINARY_DIR}/third-party.spdx)
-if(EXISTS ${third_party})
-  file(READ ${third_party} licences)
-  if(licences)
-    set(CPACK_RPM_PACKAGE_LICENSE "${CPACK_RPM_PACKAGE_LICENSE} AND ${licences}")
-  endif()
+# code linked into it, where the link was traced.
+if(EXISTS ${CPACK_GREET_BINARY_DIR}/licence.spdx)
+  file(READ ${CPACK_GREET_BINARY_DIR}/licence.spdx CPACK_RPM_PACKAGE_LICENSE)
 endif()
 
 if(CPACK_GENERATOR STREQUAL "NSIS")

@@ -11,12 +11,7 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 
-# Text as a JSON string.
-function(quoted out text)
-  string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
-  set(${out} "\"${text}\"" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 
 # An object from NAME VALUE pairs, each VALUE JSON text with no semicolon.
 function(object out)
@@ -77,8 +72,8 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
 
   string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8
     NAME "${artifact_hash}" TYPE SHA1)
-  quoted(name "${artifact}")
-  quoted(vendor "${CPACK_PACKAGE_VENDOR}")
+  greet_json_string(name "${artifact}")
+  greet_json_string(vendor "${CPACK_PACKAGE_VENDOR}")
   object(subject type "\"file\"" bom-ref "\"artifact\"" name "${name}"
     version "\"${CPACK_PACKAGE_VERSION}\""
     hashes "[{\"alg\": \"SHA-256\", \"content\": \"${artifact_hash}\"}]")
@@ -111,8 +106,8 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         string(JSON arch GET "${c}" packages ${j} arch)
         purl_version(encoded "${version}")
         set(ref "${part}:${name}")
-        quoted(description "${what}")
-        quoted(expression "${licence}")
+        greet_json_string(description "${what}")
+        greet_json_string(expression "${licence}")
         object(library type "\"library\"" bom-ref "\"${ref}\"" name "\"${name}\""
           version "\"${version}\"" description "${description}"
           purl "\"pkg:deb/debian/${name}@${encoded}?arch=${arch}\""

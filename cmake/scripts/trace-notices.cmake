@@ -12,12 +12,14 @@
 #   third-party.dep5     greet's paragraph for the Debian copyright file,
 #                        and one for each licence besides greet's, with
 #                        @holder@ for greet's own copyright holder;
-#   third-party.spdx     the SPDX expression of the components' licences;
+#   licence.spdx         the SPDX expression of greet's licence and theirs,
+#                        each term once;
 #   third-party.json     the same components for the SBOMs: each with its
 #                        licence, the files linked in, and its Debian
 #                        packages' names, versions and architectures.
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
 
 # Every object the link loaded, and every archive it took a member from.
@@ -87,14 +89,8 @@ set(dep5 "")
 set(holders "@holder@")
 set(comment "")
 set(licences)
+set(copied)
 set(json "[]")
-# Text as a JSON string; the table's and dpkg's words hold no control
-# characters.
-function(quoted out text)
-  string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
-  set(${out} "\"${text}\"" PARENT_SCOPE)
-endfunction()
 foreach(c IN LISTS GREET_COMPONENTS)
   if(NOT ${c}_files)
     continue()
@@ -110,8 +106,15 @@ foreach(c IN LISTS GREET_COMPONENTS)
     "Licence: ${GREET_COMPONENT_${c}_LICENCE}\nLinked in: ${files}\n\n")
   list(GET ${c}_packages 0 package)
   if(GREET_COMPONENT_${c}_NOTICE)
-    file(READ /usr/share/doc/${package}/copyright copyright)
-    string(APPEND notices "${copyright}")
+    # A package's notice is given in full once, however many components
+    # it holds.
+    if(package IN_LIST copied)
+      string(APPEND notices "Its notice is that of ${package}, given in full above.\n")
+    else()
+      file(READ /usr/share/doc/${package}/copyright copyright)
+      string(APPEND notices "${copyright}")
+      list(APPEND copied ${package})
+    endif()
     set(terms "Its terms and notice are those of Debian's /usr/share/doc/${package}/copyright.")
   else()
     set(terms "\
@@ -131,12 +134,12 @@ no notice is owed.  They are named here so that they are not passed over.")
       string(TOUPPER ${field} upper)
       set(value "${GREET_COMPONENT_${c}_${upper}}")
     endif()
-    quoted(value "${value}")
+    greet_json_string(value "${value}")
     string(JSON entry SET "${entry}" ${field} "${value}")
   endforeach()
   string(JSON entry SET "${entry}" files "[]")
   foreach(file IN LISTS ${c}_files)
-    quoted(value "${file}")
+    greet_json_string(value "${file}")
     string(JSON n LENGTH "${entry}" files)
     string(JSON entry SET "${entry}" files ${n} "${value}")
   endforeach()
@@ -153,7 +156,7 @@ no notice is owed.  They are named here so that they are not passed over.")
     string(REGEX REPLACE ":.*" "" name ${q})
     set(package "{}")
     foreach(field name version arch)
-      quoted(value "${${field}}")
+      greet_json_string(value "${${field}}")
       string(JSON package SET "${package}" ${field} "${value}")
     endforeach()
     string(JSON n LENGTH "${entry}" packages)
@@ -163,15 +166,19 @@ no notice is owed.  They are named here so that they are not passed over.")
   string(JSON json SET "${json}" ${n} "${entry}")
 endforeach()
 
+# Each term once, greet's own first: the program's licence, and the .rpm's.
+set(program MIT ${licences})
+list(REMOVE_DUPLICATES program)
+list(JOIN program " AND " program)
 list(REMOVE_DUPLICATES licences)
 list(JOIN licences " AND " licences)
 if(licences)
   list(REMOVE_DUPLICATES holders)
   list(JOIN holders "\n " holders)
   string(PREPEND dep5 "\nFiles: usr/bin/${NAME}\nCopyright: ${holders}\n"
-    "License: MIT AND ${licences}\nComment: Besides its own code, its link took:${comment}\n")
+    "License: ${program}\nComment: Besides its own code, its link took:${comment}\n")
 endif()
 file(WRITE THIRD-PARTY-NOTICES "${notices}")
 file(WRITE third-party.dep5 "${dep5}")
-file(WRITE third-party.spdx "${licences}")
+file(WRITE licence.spdx "${program}")
 file(WRITE third-party.json "${json}\n")
