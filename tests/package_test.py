@@ -14,6 +14,7 @@ every file from outside the build that the map shows was linked in.
 
 import argparse
 import glob
+import gzip
 import io
 import os
 import re
@@ -27,7 +28,7 @@ import urllib.parse
 import uuid
 import zipfile
 
-from shared import CONTACT, components, report, run
+from shared import CONTACT, ROOT, components, report, run
 
 # Directories that the system owns, not any one package.
 STANDARD_DIRS = {"/usr", "/usr/bin", "/usr/share", "/usr/share/doc", "/usr/share/man",
@@ -50,11 +51,9 @@ def expected(libc):
 
 def linked_in(path):
     """The names of the files from outside the build that the map says were
-    linked in: objects loaded by path, and archives a member was taken from."""
-    with open(path) as f:
-        text = f.read()
-    files = re.findall(r"^LOAD (/\S+\.o)$", text, re.M) + re.findall(r"^(/[^\s(]+\.a)\(", text, re.M)
-    return {os.path.basename(f) for f in files}
+    linked in, as the notices' tracing reads them."""
+    script = os.path.join(ROOT, "cmake", "scripts", "link-inputs.cmake")
+    return {os.path.basename(f) for f in run("cmake", f"-DMAP={path}", "-P", script).split()}
 
 
 def sections(notices):
@@ -132,10 +131,16 @@ def deb(path, opts):
         if field(name) != want:
             problems.append(f"{name} {field(name)!r}, want {want!r}")
     problems += described(*field("Description").split("\n", 1))
+    with tarfile.open(fileobj=io.BytesIO(run("dpkg-deb", "--fsys-tarfile", path,
+                                             binary=True))) as t:
+        text = t.extractfile(f"./usr/{opts.doc}/copyright").read().decode()
+        changelog = gzip.decompress(t.extractfile(f"./usr/{opts.doc}/changelog.gz").read())
+    # Packaged with a contact that configure was not given: every entry is
+    # signed by the package's maintainer all the same.
+    signers = set(re.findall(r"^ -- (.*?)  ", changelog.decode(), re.M))
+    if signers != {CONTACT}:
+        problems.append(f"changelog signed by {signers}, want {CONTACT}")
     if opts.map:
-        with tarfile.open(fileobj=io.BytesIO(run("dpkg-deb", "--fsys-tarfile", path,
-                                                 binary=True))) as t:
-            text = t.extractfile(f"./usr/{opts.doc}/copyright").read().decode()
         # The program's paragraph names each component: "WHAT, from PACKAGES: FILES".
         comment = dict(re.findall(r"^ .*, from ([^:]+): (.*)$", text, re.M))
         for pattern, licence, _ in expected(opts.libc):

@@ -20,23 +20,14 @@
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
+# COMPONENTS: another component table, for the tests.
+if(NOT COMPONENTS)
+  set(COMPONENTS ${CMAKE_CURRENT_LIST_DIR}/../modules/components.cmake)
+endif()
+include(${COMPONENTS})
 
-# Every object the link loaded, and every archive it took a member from.
-# Shared libraries are not part of greet and stay out. The map's headings
-# are in the builder's language; these lines are not: LOAD is the linker's
-# keyword, and a member taken from an archive is the only line that starts
-# with an archive's path.
-file(STRINGS ${MAP} lines)
-set(inputs)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^(/[^ (]*\\.a)\\(")
-    list(APPEND inputs "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^LOAD (/.*\\.o)$")
-    list(APPEND inputs "${CMAKE_MATCH_1}")
-  endif()
-endforeach()
-list(REMOVE_DUPLICATES inputs)
+include(${CMAKE_CURRENT_LIST_DIR}/link-inputs.cmake)
+greet_link_inputs(${MAP} inputs)
 
 foreach(c IN LISTS GREET_COMPONENTS)
   set(${c}_files)
@@ -90,6 +81,7 @@ set(holders "@holder@")
 set(comment "")
 set(licences)
 set(copied)
+set(stated MIT)
 set(json "[]")
 foreach(c IN LISTS GREET_COMPONENTS)
   if(NOT ${c}_files)
@@ -122,8 +114,12 @@ This licence's exception asks nothing of a program built with these files:
 no notice is owed.  They are named here so that they are not passed over.")
     string(APPEND notices "${terms}\n")
   endif()
-  string(REPLACE "\n" "\n " terms "${terms}")
-  string(APPEND dep5 "\nLicense: ${GREET_COMPONENT_${c}_LICENCE}\n ${terms}\n")
+  # One stand-alone paragraph a licence: MIT's text is greet's own.
+  if(NOT GREET_COMPONENT_${c}_LICENCE IN_LIST stated)
+    string(REPLACE "\n" "\n " terms "${terms}")
+    string(APPEND dep5 "\nLicense: ${GREET_COMPONENT_${c}_LICENCE}\n ${terms}\n")
+    list(APPEND stated "${GREET_COMPONENT_${c}_LICENCE}")
+  endif()
   list(APPEND holders "${GREET_COMPONENT_${c}_HOLDER}")
   string(APPEND comment "\n ${GREET_COMPONENT_${c}_WHAT}, from ${packages}: ${files}")
 
