@@ -2,10 +2,11 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 """Makes greet's Windows installer and installs, runs and uninstalls it
-under wine, each time in a fresh wine prefix of its own beside it: silently
-(for all users and for the current user, over itself, into another folder,
-and while greet runs), then, where Xvfb and xdotool are, through its pages
-on a display, whose screenshots it leaves in the output folder.
+under wine, each scenario in a new wine prefix of its own beside it, all at
+once: silently (for all users and for the current user, over itself, into
+another folder, and while greet runs), and, where Xvfb and xdotool are,
+through its pages on a display, whose screenshots it leaves in the output
+folder.
 
     installer_test.py --build DIR --out DIR --version X.Y.Z --bits 64 \\
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
@@ -14,6 +15,8 @@ on a display, whose screenshots it leaves in the output folder.
 """
 
 import argparse
+import atexit
+import functools
 import json
 import os
 import re
@@ -21,6 +24,7 @@ import shlex
 import shutil
 import subprocess
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import package_test
 from shared import report, run
@@ -32,7 +36,12 @@ PENDING = r"HKLM\System\CurrentControlSet\Control\Session Manager"
 
 
 class Wine:
-    """A new wine prefix, for one installer, with a server of its own."""
+    """A new wine prefix, for one installer, with a server of its own.
+
+    The first is made by wine; the others are copies of a new one that it
+    keeps, made in a few seconds where wine takes many."""
+
+    pristine = None
 
     def __init__(self, prefix, opts, display=None):
         shutil.rmtree(prefix, ignore_errors=True)
@@ -41,8 +50,28 @@ class Wine:
         if display:
             self.env["DISPLAY"] = display
         self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
+        if Wine.pristine is None:
+            Wine.make_pristine(prefix + ".pristine", opts)
+        shutil.copytree(Wine.pristine, prefix, symlinks=True)
+        self.setup(opts, self.env)
+
+    @staticmethod
+    def make_pristine(prefix, opts):
+        """Makes the new prefix that the others copy, and stops its server;
+        it goes when this process ends."""
+        shutil.rmtree(prefix, ignore_errors=True)
+        env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all"}
+        Wine.setup(opts, env)
+        for stop in ("--kill", "--wait"):
+            subprocess.run([opts.wineserver, stop], capture_output=True, env=env)
+        Wine.pristine = prefix
+        atexit.register(shutil.rmtree, prefix, ignore_errors=True)
+
+    @staticmethod
+    def setup(opts, env):
+        """Makes the prefix, if it is not there, and starts its server."""
         run(opts.cmake, f"-DWINE={opts.wine}", f"-DWINESERVER={opts.wineserver}",
-            "-P", opts.wine_setup, env=self.env)
+            "-P", opts.wine_setup, env=env)
 
     def run(self, *args, data=b""):
         return subprocess.run([*self.wine, *args], input=data, capture_output=True,
@@ -53,6 +82,12 @@ class Wine:
         return subprocess.Popen([*self.wine, *args], stdin=subprocess.PIPE,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 env=self.env, cwd=self.prefix)
+
+    def wait_for_task(self, name, timeout=30):
+        """Until a program of that name runs, or for the timeout."""
+        deadline = time.monotonic() + timeout
+        while name.encode() not in self.run("tasklist").stdout and time.monotonic() < deadline:
+            time.sleep(0.2)
 
     def status(self, line):
         """The exit status of a command line run as cmd runs it: its words
@@ -269,9 +304,7 @@ def while_running(setup):
     exe = rf"{setup.bin(folder)}\greet.exe"
     greet = wine.start(exe)
     try:
-        deadline = time.monotonic() + 30
-        while b"greet.exe" not in wine.run("tasklist").stdout and time.monotonic() < deadline:
-            time.sleep(0.2)
+        wine.wait_for_task("greet.exe")
         setup.uninstall(folder, status=2)
         setup.whole("HKLM", folder, when="uninstalled while greet runs")
         setup.install(status=2)
@@ -293,10 +326,11 @@ def while_running(setup):
     setup.gone("HKLM", folder, "uninstalled with /REBOOTOK, after the restart")
 
 
-def version_resource(path, wine, setup, opts):
+def version_resource(setup):
     """What Windows shows in the Properties of the installer and of the
     uninstaller it writes, and that both draw sharply on a screen scaled
     past 100%; and the installer's SBOM."""
+    path, wine, opts = setup.path, setup.wine, setup.opts
     setup.install()
     uninstaller = os.path.join(wine.host(setup.folders["HKLM"]), "Uninstall.exe")
     want = {"ProductName": "greet", "ProductVersion": opts.version, "FileVersion": opts.version,
@@ -369,7 +403,7 @@ def by_hand(path, opts):
     screens = os.path.join(opts.out, "screens")
     os.makedirs(screens, exist_ok=True)
     display = Display()
-    wine = Wine(os.path.join(os.path.dirname(path), "wine"), opts, display.name)
+    wine = Wine(os.path.join(os.path.dirname(path), "wine-by-hand"), opts, display.name)
     setup = Setup(path, opts, wine)
     name = f"greet ({opts.bits}-bit)"
     folder = setup.folders["HKLM"]
@@ -390,7 +424,7 @@ def by_hand(path, opts):
                               (uninstaller, uninstall)):
             if walk is in_use:
                 greet = wine.start(rf"{setup.bin(folder)}\greet.exe")
-                time.sleep(2)
+                wine.wait_for_task("greet.exe")
             started = wine.start(program)
             window, last = None, None
             for title, keys in walk:
@@ -432,20 +466,28 @@ def by_hand(path, opts):
     return setup.problems
 
 
-def silently(path, opts):
-    problems = []
-    for scenario in (for_all_users, found_again, for_the_current_user, while_running, None):
-        wine = Wine(os.path.join(os.path.dirname(path), "wine"), opts)
-        try:
-            setup = Setup(path, opts, wine)
-            if scenario:
-                scenario(setup)
-            else:
-                problems += version_resource(path, wine, setup, opts)
-            problems += setup.problems
-        finally:
-            wine.close()
-    return problems
+def silently(path, opts, scenario):
+    """One scenario, in a prefix of its own."""
+    wine = Wine(os.path.join(os.path.dirname(path), f"wine-{scenario.__name__}"), opts)
+    try:
+        setup = Setup(path, opts, wine)
+        problems = scenario(setup) or []
+        return problems + setup.problems
+    finally:
+        wine.close()
+
+
+def all_at_once(path, opts):
+    """Every scenario at once, each in a prefix of its own: they share
+    nothing, and spend most of their time waiting on wine."""
+    Wine.make_pristine(os.path.join(os.path.dirname(path), "wine.pristine"), opts)
+    scenarios = [lambda: by_hand(path, opts)]
+    for scenario in (for_all_users, found_again, for_the_current_user, while_running,
+                     version_resource):
+        scenarios.append(functools.partial(silently, path, opts, scenario))
+    with ThreadPoolExecutor(len(scenarios)) as pool:
+        return [problem for problems in pool.map(lambda run: run(), scenarios)
+                for problem in problems]
 
 
 def main():
@@ -469,7 +511,7 @@ def main():
     opts = ap.parse_args()
     opts.linked = package_test.linked_in(opts.map) if opts.map else set()
     path, problems = package_test.make(opts, "NSIS", "exe")
-    report("NSIS", problems + silently(path, opts) + by_hand(path, opts), "NSIS")
+    report("NSIS", problems + all_at_once(path, opts), "NSIS")
 
 
 if __name__ == "__main__":

@@ -1,33 +1,43 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-"""Builds this commit three ways and fails unless every artifact is the same.
+"""Makes this commit's release three ways, signed with throwaway keys, and
+fails unless every artifact is the same.
 
-    tests/reproducible.py [PRESET ...]
+    tests/reproducible.py [--keep DIR]
 
-Clones HEAD into two folders of different length, builds each preset and
-its packages in the first, then, later, in the second, there as a builder
-elsewhere might: under umask 077, in Turkish, in another time zone, as
-another user with a HOME whose .gitconfig sets tar.umask and
-core.autocrlf, and with a build folder whose every listing comes in
-another order (disorderfs; left out, with a word, where FUSE is missing);
-then unpacks the first clone's source release, where there is no git
-history, runs the dev workflow's tests there and builds every preset
-again.  The presets are those of CMakePresets.json's workflows, less the
-sanitized builds, which nobody ships.  The programs, packages, checksum
-files and the source release itself are compared byte for byte; a
-difference is named with its file and first differing offset.  The one
-difference allowed is the one CMake 3.25's CPack cannot help: the modes of
-a .deb's own three members, which follow the umask; everything else in
-it, their bytes included, must be the same, and its checksum file and SBOM
-may differ only in naming its own hash.  No two presets may make
+Clones HEAD into two folders of different length and runs the release step
+in the first (cmake/scripts/release.cmake, with a throwaway OpenPGP key and
+code-signing certificate), and builds there the presets it leaves out;
+then, later, the same in the second, as a builder elsewhere might: under
+umask 077, in Turkish, in another time zone, as another user with a HOME
+whose .gitconfig sets tar.umask and core.autocrlf, and with a build folder
+whose every listing comes in another order (disorderfs; left out, with a
+word, where FUSE is missing); then unpacks the first clone's source
+release, where there is no git history, runs the dev workflow's tests
+there and builds every preset again, with the OpenPGP key and the first
+clone's published Authenticode signatures.  The presets are those of
+CMakePresets.json's workflows, less the sanitized builds, which nobody
+ships.  The programs, packages, checksum files, signatures, the source
+release and the release folder are compared byte for byte; a difference
+is named with its file and first differing offset.  The one difference
+allowed is the one CMake 3.25's CPack cannot help: the modes of a .deb's
+own three members, which follow the umask; everything else in it, their
+bytes included, must be the same, its checksum file and SBOM may differ
+only in naming its own hash, and the release's SHA256SUMS only in the
+lines of those files (and so its signature).  No two presets may make
 packages of one name: a release puts them all side by side.
+
+With --keep, the trees, the keys (keys.json) and the release step's
+output (release.log) are left in DIR, for tests/signing_test.py.
 """
 
+import argparse
 import glob
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -36,14 +46,16 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import CONTACT, ROOT, configure_presets, run
+from shared import CONTACT, ROOT, configure_presets, run, signing_env, throwaway_keys
 
-DIST = "build/dist/greet-*.tar.gz*"
+# The source release, as the release step makes it.
+DIST = "build/release/greet-*.tar.gz*"
 # The workflow that builds greet and runs the whole test suite.
 TESTS = "dev"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
-             "packages/*.cdx.json",
-             "packages/*.zip", "packages/*.exe", "packages/*.sha256"]
+             "packages/*.cdx.json", "packages/*.zip", "packages/*.exe", "packages/*.sha256",
+             "packages/authenticode/*.p7s"]
+RELEASE = "build/release-*"
 
 
 def shipped():
@@ -96,6 +108,11 @@ def build(tree, preset, builder):
         builder.run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
                     "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
                     cwd=tree)
+    return made(tree, preset)
+
+
+def made(tree, preset):
+    """{path in the tree: path} of a preset's artifacts."""
     found = {}
     for pattern in ARTIFACTS:
         for path in glob.glob(os.path.join(tree, "build", preset, pattern)):
@@ -103,17 +120,25 @@ def build(tree, preset, builder):
     return found
 
 
+def release(tree, presets, builder):
+    """The release step's artifacts, its folder's files and its output;
+    and the artifacts of the presets that it leaves out, built after it."""
+    out = builder.run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/release.cmake",
+                      cwd=tree)
+    found = {}
+    for preset in presets:
+        found.update(made(tree, preset) if os.path.isdir(os.path.join(tree, "build", preset))
+                     else build(tree, preset, builder))
+    for path in glob.glob(os.path.join(tree, RELEASE, "**"), recursive=True):
+        if os.path.isfile(path):
+            found[os.path.relpath(path, tree)] = path
+    return found, out
+
+
 def build_all(tree, presets, builder):
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
         return {k: v for found in pool.map(lambda p: build(tree, p, builder), presets)
                 for k, v in found.items()}
-
-
-def source_release(tree, builder):
-    """The clone's source release and its checksum file."""
-    builder.run("cmake", "-S", ".", "-B", "build/dist", "-DBUILD_TESTING=OFF", cwd=tree)
-    builder.run("cmake", "--build", "build/dist", "--target", "dist", cwd=tree)
-    return {os.path.relpath(p, tree): p for p in glob.glob(os.path.join(tree, DIST))}
 
 
 def unpack(release, into):
@@ -171,9 +196,25 @@ def sbom_holds(first, second):
     return documents[0] == documents[1]
 
 
-def compare(first, second, what):
+def sums_hold(first, second, umasked):
+    """Whether two SHA256SUMS differ only in the lines of files that differ
+    by the umask alone, and each holds for its own folder."""
+    def sums(path):
+        with open(path) as f:
+            return dict(reversed(line.rstrip("\n").split("  ", 1)) for line in f)
+    a, b = sums(first), sums(second)
+    allowed = {n for n in a if re.sub(r"\.(sha256|cdx\.json)$", "", n) in umasked}
+    return a.keys() == b.keys() and {n for n in a if a[n] != b[n]} <= allowed and all(
+        not subprocess.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"],
+                           cwd=os.path.dirname(path), capture_output=True).returncode
+        for path in (first, second))
+
+
+def compare(first, second, what, keyring=None):
     problems, umasked = [], set()
-    for name in sorted(set(first) | set(second)):
+    # SHA256SUMS and its signature last: they follow what they list.
+    names = sorted(set(first) | set(second), key=lambda n: ("SHA256SUMS" in n, n))
+    for name in names:
         if name not in first or name not in second:
             problems.append(f"{name}: made by {what} only" if name in second
                             else f"{name}: not made by {what}")
@@ -190,6 +231,14 @@ def compare(first, second, what):
             pass
         elif (name.endswith(".cdx.json") and name[:-len(".cdx.json")] in umasked
               and sbom_holds(first[name], second[name])):
+            pass
+        elif (name.endswith("/SHA256SUMS") and sums_hold(
+                first[name], second[name],
+                {os.path.relpath(u, os.path.dirname(name)) for u in umasked})):
+            umasked.add(name)
+        elif name.endswith("/SHA256SUMS.asc") and name[:-len(".asc")] in umasked and all(
+                not subprocess.run(["gpgv", "--keyring", keyring, side[name], side[name[:-4]]],
+                                   capture_output=True).returncode for side in (first, second)):
             pass
         else:
             problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
@@ -208,13 +257,26 @@ def repeated_names(artifacts):
 
 
 def main():
-    presets = sys.argv[1:] or shipped()
-    commit = subprocess.run(["git", "rev-parse", "HEAD"], cwd=ROOT, check=True,
-                            capture_output=True, text=True).stdout.strip()
-    with tempfile.TemporaryDirectory() as tmp:
-        here = Builder()
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--keep", help="where to build, and leave what was made")
+    opts = ap.parse_args()
+    presets = shipped()
+    commit = run("git", "rev-parse", "HEAD", cwd=ROOT).strip()
+    with tempfile.TemporaryDirectory() as scratch:
+        tmp = scratch
+        if opts.keep:
+            tmp = os.path.abspath(opts.keep)
+            shutil.rmtree(tmp, ignore_errors=True)
+            os.makedirs(tmp)
+        keys = throwaway_keys(os.path.join(tmp, "keys"),
+                              run("git", "log", "-1", "--format=%ct", commit, cwd=ROOT).strip())
+        with open(os.path.join(tmp, "keys.json"), "w") as f:
+            json.dump(keys, f)
+        here = Builder(signing_env(keys)[1])
+        away = elsewhere(tmp)
+        away.env = signing_env(keys, away.env)[1]
         trees = [(os.path.join(tmp, "a"), here),
-                 (os.path.join(tmp, "second-clone", "of-greet"), elsewhere(tmp))]
+                 (os.path.join(tmp, "second-clone", "of-greet"), away)]
         builds, releases, unmount = [], [], None
         try:
             for tree, builder in trees:
@@ -224,28 +286,40 @@ def main():
                 builder.run("git", "checkout", "-q", commit, cwd=tree)
                 if builds:
                     unmount = shuffled(tmp, tree)
-                builds.append(build_all(tree, presets, builder))
-                releases.append(source_release(tree, builder))
+                found, out = release(tree, presets, builder)
+                if not builds:
+                    with open(os.path.join(tmp, "release.log"), "w") as f:
+                        f.write(out)
+                builds.append(found)
+                releases.append({os.path.relpath(p, tree): p
+                                 for p in glob.glob(os.path.join(tree, DIST))})
             first, second = builds
-            problems = compare(first, second, "the second clone")
+            problems = compare(first, second, "the second clone", keys["keyring"])
             problems += compare(*releases, "the second clone")
         finally:
             if unmount:
                 unmount()
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
-        # From the source release: its own tests, then every preset again.
+        # From the source release: its own tests, then every preset again,
+        # signed with the key and given the first clone's Authenticode
+        # signatures, as a rebuilder without the certificate's key is.
+        plain = signing_env(keys)[0]
         p = subprocess.run(["cmake", "--workflow", "--preset", TESTS], cwd=released,
-                           capture_output=True, text=True)
+                           capture_output=True, text=True, env=plain)
         if p.returncode:
             problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
-        problems += compare(first, build_all(released, presets, here), "the source release")
+        folder = glob.glob(os.path.join(trees[0][0], RELEASE))[0]
+        rebuilder = Builder({**plain, "GREET_SIGNING_KEY": keys["key"], "GREET_CODESIGN_CA": keys["ca"],
+                             "GREET_CODESIGN_SIGNATURES": os.path.join(folder, "authenticode")})
+        packed = {k: v for k, v in first.items() if not k.startswith("build/release-")}
+        problems += compare(packed, build_all(released, presets, rebuilder), "the source release")
         problems += repeated_names(first)
         for problem in problems:
             print(problem)
-        print(f"reproducible: {len(first)} artifacts of {len(presets)} presets and the "
-              f"source release, built from two clones (the second under umask 077, in Turkish, "
-              f"at UTC+14, as another user with its own git config, in a shuffled folder) "
-              f"and from the release: "
+        print(f"reproducible: {len(first)} artifacts of {len(presets)} presets, the release "
+              f"folder and the source release, signed, built from two clones (the second under "
+              f"umask 077, in Turkish, at UTC+14, as another user with its own git config, in a "
+              f"shuffled folder) and from the release: "
               f"{'FAILED' if problems else 'all the same'}")
         sys.exit(1 if problems or not first else 0)
 

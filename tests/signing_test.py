@@ -1,88 +1,47 @@
 #!/usr/bin/env python3
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
-"""Makes a signed release of this commit with throwaway keys and checks it
-as its receivers do.
+"""Checks a release of this commit signed with throwaway keys as its
+receivers do: the one tests/reproducible.py made, and left in DIR.
 
-    tests/signing_test.py
+    tests/reproducible.py --keep DIR && tests/signing_test.py DIR
 
-Makes an Ed25519 OpenPGP key dated before the commit, in a GNUPGHOME of its
-own, and a CA with a code-signing certificate (openssl), and runs the
-release step, cmake/scripts/release.cmake, in two clones with
-GREET_SIGNING_KEY, GREET_CODESIGN_CERT and GREET_CODESIGN_KEY set. In its
-folder, every artifact must have its checksum file (and each binary one
-its SBOM), and sha256sum -c SHA256SUMS must check every file there. gpgv
-and Sequoia's sqv must accept SHA256SUMS.asc and the source release's
-signature with the key's keyring; rpm -K, with an rpm database that holds
-only that key, must show each .rpm's signature, not only its digests, and
-rpmlint must find it signed; osslsigncode verify -CAfile must accept each
-installer, the greet.exe of each zip, the PATH editor that the installer
-packed and the Uninstall.exe that the 64-bit installer installs under
-wine; and each of them must refuse its file with one byte flipped. The two
-clones must give the same files, byte for byte. The Windows packages made
-again from the source release without the keys must be unsigned, their
-programs' hashes must name the published signatures, and with those
-signatures (GREET_CODESIGN_SIGNATURES) they must be the signed ones, byte
-for byte. The signed 64-bit packages must pass their tests under wine.
-Without a key nothing is signed: the tarball is the same and the .rpm has
-the signed one's header and payload digests; a key that is not there, or
-half of a certificate's pair, stops packaging with its name.
+In the first clone's release folder, every artifact must have its checksum
+file (and each binary one its SBOM), and sha256sum -c SHA256SUMS must check
+every file there. gpgv and Sequoia's sqv must accept SHA256SUMS.asc and the
+source release's signature with the key's keyring; rpm -K, with an rpm
+database that holds only that key, must show each .rpm's signature, not
+only its digests, and rpmlint must find it signed; osslsigncode verify
+-CAfile must accept each installer, the greet.exe of each zip, the PATH
+editor that the installer packed and the Uninstall.exe that the 64-bit
+installer installs under wine; and each of them must refuse its file with
+one byte flipped. (That the second clone's release and the source
+release's rebuild with the published signatures are the same bytes is
+reproducible.py's check.) The Windows packages made again from the source
+release without the keys must be unsigned, and their programs' hashes must
+name the published signatures. The signed 64-bit packages must pass their
+tests under wine. Without a key nothing is signed: the tarball is the same
+and the .rpm has the signed one's header and payload digests; a key that
+is not there, or half of a certificate's pair, stops packaging with its
+name.
 """
 
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
-import tarfile
 import tempfile
 import zipfile
-from concurrent.futures import ThreadPoolExecutor
 
 from installer_test import Wine
-from shared import CONTACT, ROOT, report, run
+from shared import CONTACT, ROOT, report, run, signing_env
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm"}
-
-
-def openpgp_key(tmp, commit):
-    """(GNUPGHOME, fingerprint, keyring file) of a new Ed25519 key."""
-    home = os.path.join(tmp, "gnupg")
-    os.makedirs(home, mode=0o700)
-    env = {**os.environ, "GNUPGHOME": home}
-    run("gpg", "--batch", "--passphrase", "", f"--faked-system-time={int(commit) - 86400}!",
-        "--quick-gen-key", "greet release test <release-test@example.org>",
-        "ed25519", "sign", "never", env=env)
-    key = next(line.split(":")[9] for line in run(
-        "gpg", "--batch", "--with-colons", "--list-secret-keys", env=env).splitlines()
-        if line.startswith("fpr:"))
-    keyring = os.path.join(tmp, "greet.gpg")
-    with open(keyring, "wb") as f:
-        f.write(run("gpg", "--batch", "--export", key, env=env, binary=True))
-    return home, key, keyring
-
-
-def code_signing(tmp):
-    """(CA certificate, code-signing certificate, its key): PEM files."""
-    ca, ca_key = os.path.join(tmp, "ca.pem"), os.path.join(tmp, "ca.key")
-    cert, key = os.path.join(tmp, "codesign.pem"), os.path.join(tmp, "codesign.key")
-    run("openssl", "req", "-x509", "-newkey", "rsa:3072", "-nodes", "-days", "30",
-        "-subj", "/CN=greet test CA", "-keyout", ca_key, "-out", ca,
-        "-addext", "basicConstraints=critical,CA:true",
-        "-addext", "keyUsage=critical,keyCertSign")
-    request = os.path.join(tmp, "codesign.csr")
-    run("openssl", "req", "-newkey", "rsa:3072", "-nodes", "-subj", "/CN=The greet developers",
-        "-keyout", key, "-out", request)
-    extensions = os.path.join(tmp, "codesign.ext")
-    with open(extensions, "w") as f:
-        f.write("basicConstraints=critical,CA:false\nkeyUsage=critical,digitalSignature\n"
-                "extendedKeyUsage=codeSigning\n")
-    run("openssl", "x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key,
-        "-set_serial", "1", "-days", "30", "-extfile", extensions, "-out", cert)
-    return ca, cert, key
 
 
 def flipped(path, tmp, at=None):
@@ -232,23 +191,15 @@ def installed_uninstaller(setup, build, ca, tmp):
         wine.close()
 
 
-def rebuilt_problems(release, ca, env, tmp):
-    """A rebuild of the Windows packages from the source release, without
-    the keys, then with the published signatures."""
+def rebuilt_problems(tree, release, env, tmp):
+    """The Windows packages of the source release's rebuild, packed again
+    without the keys or the published signatures."""
     problems = []
-    with tarfile.open(source_release(release)) as t:
-        t.extractall(os.path.join(tmp, "unpacked"))
-    tree = glob.glob(os.path.join(tmp, "unpacked", "greet-*"))[0]
-    published = os.path.join(release, "authenticode")
-    signatures = set(os.listdir(published))
+    signatures = set(os.listdir(os.path.join(release, "authenticode")))
     for preset in ("win32", "win64"):
-        run("cmake", "--preset", preset, "-DBUILD_TESTING=OFF",
-            f"-DCPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree, env=env)
-        run("cmake", "--build", "--preset", preset, cwd=tree, env=env)
-        config = f"build/{preset}/CPackConfig.cmake"
-        unsigned, attached = (os.path.join(tree, f"{way}-{preset}")
-                              for way in ("unsigned", "attached"))
-        run("cpack", "--config", config, "-B", unsigned, cwd=tree, env=env)
+        unsigned = os.path.join(tmp, f"unsigned-{preset}")
+        run("cpack", "--config", f"build/{preset}/CPackConfig.cmake", "-B", unsigned,
+            "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree, env=env)
         packages = glob.glob(os.path.join(unsigned, "*.exe")) + \
             glob.glob(os.path.join(unsigned, "*.zip"))
         # The installer is signed once what it holds is: only the programs
@@ -270,34 +221,28 @@ def rebuilt_problems(release, ca, env, tmp):
             if f"{sha256(program)}.p7s" not in signatures:
                 problems.append(f"{preset}: no published signature names the unsigned "
                                 f"{os.path.basename(program)}'s hash")
-        with_them = {**env, "GREET_CODESIGN_SIGNATURES": published, "GREET_CODESIGN_CA": ca}
-        run("cpack", "--config", config, "-B", attached, cwd=tree, env=with_them)
-        made = glob.glob(os.path.join(attached, "*.exe")) + \
-            glob.glob(os.path.join(attached, "*.zip"))
-        if len(made) != 2:
-            problems.append(f"{preset}: with the published signatures, not two packages: {made}")
-        for package in made:
-            name = os.path.basename(package)
-            if not same(package, os.path.join(release, name)):
-                problems.append(f"{name}: with the published signatures, not the signed bytes")
     return problems
 
 
 def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("made", help="the folder that tests/reproducible.py --keep left")
+    opts = ap.parse_args()
     missing = [package for tool, package in TOOLS.items() if not shutil.which(tool)]
     if missing:
         sys.exit(f"signing_test.py: needs {', '.join(missing)} (Debian packages)")
-    commit = run("git", "log", "-1", "--format=%ct", cwd=ROOT).strip()
     problems = []
+    with open(os.path.join(opts.made, "keys.json")) as f:
+        keys = json.load(f)
+    with open(os.path.join(opts.made, "release.log")) as f:
+        out = f.read()
+    print(out[out.index("-- Signed:"):] if "-- Signed:" in out else out)
+    one = os.path.join(opts.made, "a")
+    release = glob.glob(os.path.join(one, "build", "release-*"))[0]
+    rebuilt = glob.glob(os.path.join(opts.made, "unpacked", "greet-*"))[0]
+    key, keyring, ca = keys["key"], keys["keyring"], keys["ca"]
+    plain, signing = signing_env(keys)
     with tempfile.TemporaryDirectory() as tmp:
-        gnupghome, key, keyring = openpgp_key(tmp, commit)
-        ca, cert, cert_key = code_signing(tmp)
-        plain = {**os.environ, "GNUPGHOME": gnupghome}
-        for name in ("GREET_SIGNING_KEY", "GREET_CODESIGN_CERT", "GREET_CODESIGN_KEY",
-                     "GREET_CODESIGN_SIGNATURES", "GREET_CODESIGN_CA"):
-            plain.pop(name, None)
-        keys = {**plain, "GREET_SIGNING_KEY": key, "GREET_CODESIGN_CERT": cert,
-                "GREET_CODESIGN_KEY": cert_key}
         # An rpm database of that key alone, and a HOME whose macros name it.
         db, home = os.path.join(tmp, "rpmdb"), os.path.join(tmp, "home")
         os.makedirs(db)
@@ -309,23 +254,12 @@ def main():
             f.write(run("gpg", "--batch", "--armor", "--export", key, env=plain))
         run("rpm", "--dbpath", db, "--import", public)
 
-        trees = [os.path.join(tmp, name) for name in ("one", "another-clone")]
-        for tree in trees:
-            run("git", "clone", "-q", ROOT, tree)
-        with ThreadPoolExecutor(2) as pool:
-            (release, out), (other, _) = pool.map(lambda t: publish(t, keys), trees)
-        print(out[out.index("-- Signed:"):] if "-- Signed:" in out else out)
         checks = os.path.join(tmp, "checks")
         os.makedirs(checks)
         problems += release_problems(release, keyring, ca, checks)
         for rpm in glob.glob(os.path.join(release, "*.rpm")):
             problems += rpm_problems(rpm, db, home, key, checks)
-        # Names a file that only one of them has, too.
-        p = subprocess.run(["diff", "-r", "-q", release, other], capture_output=True, text=True)
-        if p.returncode:
-            problems.append(f"two clones signed with the same keys differ:\n{p.stdout}")
 
-        one = trees[0]
         staged = glob.glob(os.path.join(one, "build", "win*", "packages", "_CPack_Packages",
                                         "*", "NSIS", "pathedit.exe"))
         if len(staged) != 2:
@@ -339,10 +273,10 @@ def main():
         # The signed packages, as every Windows test takes them.
         p = subprocess.run(["ctest", "--test-dir", win64, "--output-on-failure",
                             "-R", r"^(wine\.|package\.|resource$)"],
-                           capture_output=True, text=True, env=keys)
+                           capture_output=True, text=True, env=signing)
         if p.returncode or "tests passed" not in p.stdout:
             problems.append(f"the signed 64-bit packages fail their tests:\n{p.stdout}{p.stderr}")
-        problems += rebuilt_problems(release, ca, plain, os.path.join(tmp, "rebuilt"))
+        problems += rebuilt_problems(rebuilt, release, plain, os.path.join(tmp, "rebuilt"))
 
         # Without keys: nothing signed, and the rest the same.
         run("cpack", "-G", "RPM", "--config", "build/release/CPackConfig.cmake", "-B",
@@ -368,7 +302,7 @@ def main():
         for wrong, named, command in (
                 ({"GREET_SIGNING_KEY": "0" * 40}, "0" * 40,
                  ["cmake", "--build", "--preset", "release", "--target", "dist"]),
-                ({"GREET_CODESIGN_CERT": cert}, "GREET_CODESIGN_KEY",
+                ({"GREET_CODESIGN_CERT": keys["cert"]}, "GREET_CODESIGN_KEY",
                  ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake",
                   "-B", "build/half"])):
             p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True,
