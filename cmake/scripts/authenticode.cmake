@@ -116,6 +116,10 @@ function(greet_codesign file description signatures)
     file(COPY "${signature}" DESTINATION "${signatures}")
   endif()
   file(RENAME "${signed}" "${file}")
+  # osslsigncode wrote it under the builder's umask; a program is rwxr-xr-x,
+  # as its install made it, and a zip keeps its mode.
+  file(CHMOD "${file}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endfunction()
 
 # What CPack packs: greet.exe in the zip and the installer, and the helper
