@@ -230,6 +230,48 @@ class Echo(Case):
             with self.subTest(data=data):
                 self.assertGreets(run(data + b"\n"), word)
 
+    def test_no_word(self):
+        for data in (b"", b" ", b"\n", b"\n\n\n", WHITE * 100):
+            with self.subTest(data=data[:20]):
+                self.assertGreets(run(data), b"")
+
+    @unittest.skipIf(PLATFORM.windows, "wine takes a closed descriptor for files of its own")
+    def test_closed_stdin(self):
+        self.assertGreets(run(None, stdin=None, preexec_fn=lambda: os.close(0)), b"")
+
+    def test_endless_word(self):
+        """A writer that never stops: greet takes what it needs and ends."""
+        fed = 0
+
+        def feed():
+            nonlocal fed
+            chunk = b"z" * 4096
+            try:
+                while True:
+                    p.stdin.write(chunk)
+                    fed += len(chunk)
+            except OSError:
+                pass
+
+        with subprocess.Popen(command(), bufsize=0, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as p:
+            writer = threading.Thread(target=feed, daemon=True)
+            writer.start()
+            try:
+                out, err = p.stdout.read(), p.stderr.read()
+                status = p.wait(TIMEOUT)
+            finally:
+                p.kill()
+            writer.join(TIMEOUT)
+        self.assertFalse(writer.is_alive())
+        self.assertGreets(Run(out, err, status), b"z" * 39)
+        # A pipe's worth and a buffer, not everything on offer.
+        self.assertLess(fed, 1 << 20)
+
+
+class LeadBytes(Case):
+    """Byte 39 at each kind of byte a UTF-8 character may begin with."""
+
     # What may begin a UTF-8 character: a range of lead bytes, a range of
     # second bytes after them, and the length of the character that the two
     # begin (0: none).
@@ -276,44 +318,6 @@ class Echo(Case):
         for (name, data, word), res in zip(cases, results):
             with self.subTest(prefix=name, end=data[WORD_MAX - 4:].hex(" ")):
                 self.assertGreets(res, word)
-
-    def test_no_word(self):
-        for data in (b"", b" ", b"\n", b"\n\n\n", WHITE * 100):
-            with self.subTest(data=data[:20]):
-                self.assertGreets(run(data), b"")
-
-    @unittest.skipIf(PLATFORM.windows, "wine takes a closed descriptor for files of its own")
-    def test_closed_stdin(self):
-        self.assertGreets(run(None, stdin=None, preexec_fn=lambda: os.close(0)), b"")
-
-    def test_endless_word(self):
-        """A writer that never stops: greet takes what it needs and ends."""
-        fed = 0
-
-        def feed():
-            nonlocal fed
-            chunk = b"z" * 4096
-            try:
-                while True:
-                    p.stdin.write(chunk)
-                    fed += len(chunk)
-            except OSError:
-                pass
-
-        with subprocess.Popen(command(), bufsize=0, stdin=subprocess.PIPE,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as p:
-            writer = threading.Thread(target=feed, daemon=True)
-            writer.start()
-            try:
-                out, err = p.stdout.read(), p.stderr.read()
-                status = p.wait(TIMEOUT)
-            finally:
-                p.kill()
-            writer.join(TIMEOUT)
-        self.assertFalse(writer.is_alive())
-        self.assertGreets(Run(out, err, status), b"z" * 39)
-        # A pipe's worth and a buffer, not everything on offer.
-        self.assertLess(fed, 1 << 20)
 
 
 class Streams(Case):
