@@ -320,6 +320,22 @@ class LeadBytes(Case):
                 self.assertGreets(res, word)
 
 
+    def test_stray_byte_anywhere(self):
+        """A byte that is not UTF-8, at any of bytes 1 to 38, leaves the cut
+        before a character that straddles byte 39 as it is."""
+        cases = []
+        for stray in (0xFF, 0xE9, 0x80):
+            for at in range(WORD_MAX - 1):
+                before = bytearray(b"a" * (WORD_MAX - 1))
+                before[at] = stray
+                cases.append((bytes(before) + "é".encode() + b"\n", bytes(before)))
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            results = list(pool.map(run, (data for data, _ in cases)))
+        for (data, word), res in zip(cases, results):
+            with self.subTest(data=data):
+                self.assertGreets(res, word)
+
+
 class Streams(Case):
     """Standard output that cannot be written."""
 
