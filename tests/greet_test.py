@@ -147,16 +147,18 @@ def read_until(fd, want, timeout=TIMEOUT):
     return got
 
 
-def read_all(fd):
+def read_all(fd, until=None):
+    """Read fd to its end, or until it holds until."""
     got = b""
-    while True:
+    while until is None or until not in got:
         ready, _, _ = select.select([fd], [], [], TIMEOUT)
         if not ready:
             raise AssertionError(f"no end of output after {got!r}")
         chunk = os.read(fd, 4096)
         if not chunk:
-            return got
+            break
         got += chunk
+    return got
 
 
 class Case(unittest.TestCase):
@@ -490,7 +492,7 @@ class Terminal(Case):
         self.assertEqual(status, len(screen[2]) + 1)
         self.assertEqual(err, b"")
 
-    def typed_piped_out(self, typed, cmd=None):
+    def typed_piped_out(self, typed, cmd=None, tries=3):
         """What greet writes to a pipe, its status and its errors, when a
         person types this at the terminal."""
         tmp = tempfile.mkdtemp(dir=self.tmp)
@@ -499,13 +501,20 @@ class Terminal(Case):
         with Console(tmp, " >" + shlex.quote(fifo), cmd) as console:
             out = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
             try:
-                got = read_until(out, GREETING)
-                self.assertEqual(got, GREETING)
-                console.type(typed)
-                got += read_all(out)
+                got = read_all(out, until=GREETING)
+                if got == GREETING:
+                    console.type(typed)
+                    got += read_all(out)
             finally:
                 os.close(out)
             status, err = console.ended()
+        # Not a byte, not even the greeting, and not greet's own status for
+        # output it cannot write: greet never ran. Under load, wine has
+        # failed to start a console's programs now and then.
+        if not got and status != 255 and tries > 1:
+            return self.typed_piped_out(typed, cmd, tries - 1)
+        self.assertEqual(got[:len(GREETING)], GREETING,
+                         f"status {status}, errors {err[-300:]!r}")
         return Run(got, err, status)
 
     def test_terminal_in_pipe_out(self):
