@@ -311,7 +311,9 @@ class LeadBytes(Case):
                         for name, prefix in self.PREFIXES.items():
                             # Its last byte ASCII, which no character goes on from.
                             before = prefix[-(WORD_MAX - held):]
-                            for after in (goes_on, 0xC3):
+                            # Where no character begins, only a byte that
+                            # would go on with one could mislead.
+                            for after in (goes_on, 0xC3)[:2 if held < length else 1]:
                                 cut = held < length and after == goes_on
                                 data = before + begun + bytes([after]) + b"zz\n"
                                 cases.append((name, data, before if cut else data[:WORD_MAX]))
