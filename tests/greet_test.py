@@ -87,8 +87,15 @@ def command(args=()):
 
 def run(data=b"", args=(), **kw):
     kw.setdefault("stdout", subprocess.PIPE)
-    p = subprocess.run(command(args), input=data, stderr=subprocess.PIPE,
-                       timeout=TIMEOUT, **kw)
+    for tries in range(3 if PLATFORM.windows else 1, 0, -1):
+        p = subprocess.run(command(args), input=data, stderr=subprocess.PIPE,
+                           timeout=TIMEOUT, **kw)
+        # greet.exe writes its greeting first, and exits with 9, 17 or 255:
+        # with nothing written and another status, wine never started it,
+        # as a loaded wine now and then does not.
+        if not (tries > 1 and p.stdout == b"" and kw["stdout"] == subprocess.PIPE
+                and p.returncode not in (9, 17, 255)):
+            break
     return Run(p.stdout, p.stderr, p.returncode)
 
 
@@ -510,10 +517,10 @@ class Terminal(Case):
             finally:
                 os.close(out)
             status, err = console.ended()
-        # Not a byte, not even the greeting, and not greet's own status for
-        # output it cannot write: greet never ran. Under load, wine has
-        # failed to start a console's programs now and then.
-        if not got and status != 255 and tries > 1:
+        # Not a byte, not even the greeting, and not a status of greet's:
+        # greet never ran. Under load, wine has failed now and then to
+        # start a console's programs.
+        if not got and status not in (9, 17, 255) and tries > 1 and PLATFORM.windows:
             return self.typed_piped_out(typed, cmd, tries - 1)
         self.assertEqual(got[:len(GREETING)], GREETING,
                          f"status {status}, errors {err[-300:]!r}")

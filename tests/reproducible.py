@@ -29,10 +29,14 @@ lines of those files (and so its signature).  No two presets may make
 packages of one name: a release puts them all side by side.
 
 With --keep, the trees, the keys (keys.json) and the release step's
-output (release.log) are left in DIR, for tests/signing_test.py.
+output (release.log) are left in DIR, for tests/signing_test.py, which can
+run beside it: "released" there says the two clones are made and
+compared, "rebuilt" that the source release is, and "ended" that this
+script has ended.
 """
 
 import argparse
+import atexit
 import glob
 import hashlib
 import json
@@ -108,10 +112,10 @@ def build(tree, preset, builder):
         builder.run("cpack", "--config", f"build/{preset}/CPackConfig.cmake",
                     "-B", f"build/{preset}/packages", "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}",
                     cwd=tree)
-    return made(tree, preset)
+    return artifacts_of(tree, preset)
 
 
-def made(tree, preset):
+def artifacts_of(tree, preset):
     """{path in the tree: path} of a preset's artifacts."""
     found = {}
     for pattern in ARTIFACTS:
@@ -127,7 +131,7 @@ def release(tree, presets, builder):
                       cwd=tree)
     found = {}
     for preset in presets:
-        found.update(made(tree, preset) if os.path.isdir(os.path.join(tree, "build", preset))
+        found.update(artifacts_of(tree, preset) if os.path.isdir(os.path.join(tree, "build", preset))
                      else build(tree, preset, builder))
     for path in glob.glob(os.path.join(tree, RELEASE, "**"), recursive=True):
         if os.path.isfile(path):
@@ -256,6 +260,12 @@ def repeated_names(artifacts):
             for name, presets in sorted(makers.items()) if len(presets) > 1]
 
 
+def made(folder, step):
+    """Says in FOLDER that STEP is done, for a signing_test.py that waits."""
+    with open(os.path.join(folder, step), "w"):
+        pass
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--keep", help="where to build, and leave what was made")
@@ -272,6 +282,8 @@ def main():
                               run("git", "log", "-1", "--format=%ct", commit, cwd=ROOT).strip())
         with open(os.path.join(tmp, "keys.json"), "w") as f:
             json.dump(keys, f)
+        if opts.keep:
+            atexit.register(made, tmp, "ended")
         here = Builder(signing_env(keys)[1])
         away = elsewhere(tmp)
         away.env = signing_env(keys, away.env)[1]
@@ -300,6 +312,7 @@ def main():
             if unmount:
                 unmount()
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
+        made(tmp, "released")
         # From the source release: its own tests, then every preset again,
         # signed with the key and given the first clone's Authenticode
         # signatures, as a rebuilder without the certificate's key is.
@@ -313,6 +326,7 @@ def main():
                              "GREET_CODESIGN_SIGNATURES": os.path.join(folder, "authenticode")})
         packed = {k: v for k, v in first.items() if not k.startswith("build/release-")}
         problems += compare(packed, build_all(released, presets, rebuilder), "the source release")
+        made(tmp, "rebuilt")
         problems += repeated_names(first)
         for problem in problems:
             print(problem)

@@ -6,6 +6,8 @@ receivers do: the one tests/reproducible.py made, and left in DIR.
 
     tests/reproducible.py --keep DIR && tests/signing_test.py DIR
 
+or side by side: it waits for what it checks to be made.
+
 In the first clone's release folder, every artifact must have its checksum
 file (and each binary one its SBOM), and sha256sum -c SHA256SUMS must check
 every file there. gpgv and Sequoia's sqv must accept SHA256SUMS.asc and the
@@ -35,6 +37,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 from installer_test import Wine
@@ -224,6 +227,15 @@ def rebuilt_problems(tree, release, env, tmp):
     return problems
 
 
+def wait_for(made, step):
+    """Until tests/reproducible.py says in MADE that STEP is done; a
+    failure if it has ended without."""
+    while not os.path.exists(os.path.join(made, step)):
+        if os.path.exists(os.path.join(made, "ended")):
+            sys.exit(f"signing_test.py: tests/reproducible.py ended before {step}: see its output")
+        time.sleep(2)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("made", help="the folder that tests/reproducible.py --keep left")
@@ -232,6 +244,7 @@ def main():
     if missing:
         sys.exit(f"signing_test.py: needs {', '.join(missing)} (Debian packages)")
     problems = []
+    wait_for(opts.made, "released")
     with open(os.path.join(opts.made, "keys.json")) as f:
         keys = json.load(f)
     with open(os.path.join(opts.made, "release.log")) as f:
@@ -239,7 +252,7 @@ def main():
     print(out[out.index("-- Signed:"):] if "-- Signed:" in out else out)
     one = os.path.join(opts.made, "a")
     release = glob.glob(os.path.join(one, "build", "release-*"))[0]
-    rebuilt = glob.glob(os.path.join(opts.made, "unpacked", "greet-*"))[0]
+    rebuilt = glob.glob(os.path.join(opts.made, "unpacked", "greet-*"))[0]  # not built yet
     key, keyring, ca = keys["key"], keys["keyring"], keys["ca"]
     plain, signing = signing_env(keys)
     with tempfile.TemporaryDirectory() as tmp:
@@ -276,6 +289,7 @@ def main():
                            capture_output=True, text=True, env=signing)
         if p.returncode or "tests passed" not in p.stdout:
             problems.append(f"the signed 64-bit packages fail their tests:\n{p.stdout}{p.stderr}")
+        wait_for(opts.made, "rebuilt")
         problems += rebuilt_problems(rebuilt, release, plain, os.path.join(tmp, "rebuilt"))
 
         # Without keys: nothing signed, and the rest the same.
