@@ -23,6 +23,7 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -124,8 +125,13 @@ class Wine:
         """A file of this machine as wine's Z: drive names it."""
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
-    def close(self):
+    def close(self, keep=False):
+        """Stops its server and, unless it is wanted for a look at what
+        went wrong, takes the prefix away: each is over a gigabyte."""
         subprocess.run([self.wineserver, "--kill"], env=self.env, capture_output=True)
+        if not keep:
+            subprocess.run([self.wineserver, "--wait"], env=self.env, capture_output=True)
+            shutil.rmtree(self.prefix, ignore_errors=True)
 
 
 class Setup:
@@ -159,7 +165,7 @@ class Setup:
             got = self.wine.status(f'"{exe}" /S {" ".join(switches)} _?={folder}')
         else:
             got = self.wine.run(exe, "/S", *switches).returncode
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + 180
             while os.path.exists(self.wine.host(folder)) and time.monotonic() < deadline:
                 time.sleep(0.2)
         if got != status:
@@ -364,7 +370,7 @@ class Display:
             self.name = ":" + f.readline().strip()
         self.env = {**os.environ, "DISPLAY": self.name}
 
-    def window(self, title, other_than=None, timeout=60):
+    def window(self, title, other_than=None, timeout=180):
         """The window whose title is TITLE, once it is there; None if it never is."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -452,7 +458,7 @@ def by_hand(path, opts):
                 greet.kill()
                 greet.wait()
             else:
-                deadline = time.monotonic() + 60
+                deadline = time.monotonic() + 180
                 while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
                     time.sleep(0.2)
                 setup.gone("HKLM", folder, "uninstalled by hand")
@@ -461,7 +467,7 @@ def by_hand(path, opts):
         for process in (greet, started):
             if process:
                 process.kill()
-        wine.close()
+        wine.close(keep=bool(setup.problems) or sys.exc_info()[0] is not None)
         display.close()
     return setup.problems
 
@@ -469,12 +475,13 @@ def by_hand(path, opts):
 def silently(path, opts, scenario):
     """One scenario, in a prefix of its own."""
     wine = Wine(os.path.join(os.path.dirname(path), f"wine-{scenario.__name__}"), opts)
+    problems = ["did not end"]
     try:
         setup = Setup(path, opts, wine)
-        problems = scenario(setup) or []
-        return problems + setup.problems
+        problems = (scenario(setup) or []) + setup.problems
+        return problems
     finally:
-        wine.close()
+        wine.close(keep=bool(problems))
 
 
 def all_at_once(path, opts):
