@@ -178,6 +178,15 @@ class Case(unittest.TestCase):
         self.assertEqual(res.status, len(m[1]) + 1, msg)
         return m[1]
 
+    def assertAllGreet(self, cases):
+        """(input, word, what) each: the runs side by side, each a good run
+        echoing its word."""
+        with ThreadPoolExecutor(max_workers=8) as pool:
+            results = list(pool.map(run, (data for data, _, _ in cases)))
+        for (data, word, what), res in zip(cases, results):
+            with self.subTest(what):
+                self.assertGreets(res, word)
+
 
 class Echo(Case):
     """What is read from standard input and echoed."""
@@ -323,13 +332,10 @@ class LeadBytes(Case):
                             for after in (goes_on, 0xC3)[:2 if held < length else 1]:
                                 cut = held < length and after == goes_on
                                 data = before + begun + bytes([after]) + b"zz\n"
-                                cases.append((name, data, before if cut else data[:WORD_MAX]))
-        with ThreadPoolExecutor(max_workers=8) as pool:
-            results = list(pool.map(run, (data for _, data, _ in cases)))
-        for (name, data, word), res in zip(cases, results):
-            with self.subTest(prefix=name, end=data[WORD_MAX - 4:].hex(" ")):
-                self.assertGreets(res, word)
-
+                                ending = data[WORD_MAX - 4:].hex(" ")
+                                cases.append((data, before if cut else data[:WORD_MAX],
+                                              f"{name} prefix, ending {ending}"))
+        self.assertAllGreet(cases)
 
     def test_stray_byte_anywhere(self):
         """A byte that is not UTF-8, at any of bytes 1 to 38, leaves the cut
@@ -339,12 +345,9 @@ class LeadBytes(Case):
             for at in range(WORD_MAX - 1):
                 before = bytearray(b"a" * (WORD_MAX - 1))
                 before[at] = stray
-                cases.append((bytes(before) + "é".encode() + b"\n", bytes(before)))
-        with ThreadPoolExecutor(max_workers=8) as pool:
-            results = list(pool.map(run, (data for data, _ in cases)))
-        for (data, word), res in zip(cases, results):
-            with self.subTest(data=data):
-                self.assertGreets(res, word)
+                data = bytes(before) + "é".encode() + b"\n"
+                cases.append((data, bytes(before), f"{data!r}"))
+        self.assertAllGreet(cases)
 
 
 class Streams(Case):
@@ -596,11 +599,8 @@ class Model(Case):
     def test_random_inputs(self):
         rng = random.Random(self.SEED)
         inputs = [self.sample(rng) for _ in range(self.COUNT)]
-        with ThreadPoolExecutor(max_workers=8) as pool:
-            results = list(pool.map(run, inputs))
-        for n, (data, res) in enumerate(zip(inputs, results)):
-            self.assertGreets(res, model(data),
-                              f"seed {self.SEED}, input {n}: {data!r}")
+        self.assertAllGreet([(data, model(data), f"seed {self.SEED}, input {n}: {data!r}")
+                             for n, data in enumerate(inputs)])
 
 
 if __name__ == "__main__":

@@ -475,13 +475,13 @@ def by_hand(path, opts):
 def silently(path, opts, scenario):
     """One scenario, in a prefix of its own."""
     wine = Wine(os.path.join(os.path.dirname(path), f"wine-{scenario.__name__}"), opts)
-    problems = ["did not end"]
+    problems = None  # until the scenario has ended
     try:
         setup = Setup(path, opts, wine)
         problems = (scenario(setup) or []) + setup.problems
         return problems
     finally:
-        wine.close(keep=bool(problems))
+        wine.close(keep=problems != [])
 
 
 def all_at_once(path, opts):
