@@ -54,10 +54,14 @@ def check_imports(opts):
 
 
 def check_helper(opts):
-    """The installer's PATH helper: small, and nothing but the system's two
-    DLLs that a few registry calls need."""
+    """The installer's PATH helper: small, nothing but the system's two
+    DLLs that a few registry calls need, and a windows program, for which
+    Windows opens no console window."""
     imports = pe_imports(opts.objdump, opts.file)
     problems = []
+    subsystem = re.search(r"^Subsystem\s+\S+\s+\((.*)\)", run(opts.objdump, "-p", opts.file), re.M)
+    if not subsystem or subsystem[1] != "Windows GUI":
+        problems.append(f"subsystem {subsystem and subsystem[1]!r}, want 'Windows GUI'")
     if set(imports) != {"kernel32.dll", "advapi32.dll"}:
         problems.append(f"imports DLLs {sorted(imports)}, want KERNEL32.dll and ADVAPI32.dll")
     size = os.path.getsize(opts.file)
@@ -71,6 +75,7 @@ def check_resource(opts):
     the file's Properties."""
     fields = {"FileVersion": opts.version, "ProductVersion": opts.version,
               "ProductName": "greet", "OriginalFileName": "greet.exe",
+              "CompanyName": "The greet developers",
               "LegalCopyright": opts.copyright}
     read = json.loads(run(opts.exiftool, "-j", *(f"-{f}" for f in fields),
                            "-FileDescription", opts.file))[0]

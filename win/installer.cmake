@@ -7,11 +7,12 @@ add_executable(pathedit ${CMAKE_CURRENT_LIST_DIR}/pathedit.cpp)
 target_compile_features(pathedit PRIVATE cxx_std_17)
 if(MINGW)
   # Its own entry point and no C runtime: it imports KERNEL32 and ADVAPI32
-  # alone. No link time in its header, which would make every installer
-  # differ.
+  # alone. A windows program, so that running it opens no console window.
+  # No link time in its header, which would make every installer differ.
   target_compile_options(pathedit PRIVATE -ffreestanding -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables)
-  target_link_options(pathedit PRIVATE -nostdlib -s LINKER:--no-insert-timestamp)
+  target_link_options(pathedit PRIVATE -nostdlib -s LINKER:--subsystem,windows
+    LINKER:--no-insert-timestamp)
   target_link_libraries(pathedit PRIVATE kernel32 advapi32)
 endif()
 # One place for every configuration: the installer names the file.
@@ -40,7 +41,6 @@ set(CPACK_GREET_BITS ${GREET_BITS})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PROJECT_NAME})
 string(REPLACE "/" "\\" CPACK_GREET_BINDIR ${CMAKE_INSTALL_BINDIR})
 string(REPLACE "/" "\\" CPACK_GREET_MANUAL ${GREET_MANUAL})
-set(CPACK_GREET_LICENSE ${CMAKE_INSTALL_DOCDIR}/LICENSE${GREET_DOC_SUFFIX})
 set(CPACK_GREET_ICON ${CMAKE_CURRENT_LIST_DIR}/greet.ico)
 set(CPACK_GREET_WELCOME ${CMAKE_CURRENT_LIST_DIR}/welcome.bmp)
 set(CPACK_GREET_COPYRIGHT ${GREET_COPYRIGHT})

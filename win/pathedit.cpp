@@ -16,7 +16,11 @@
  * by the installer, not here.
  *
  * It is a helper that the installer unpacks, runs and deletes, so it is
- * small: no C runtime, only KERNEL32 and ADVAPI32.
+ * small: no C runtime, only KERNEL32 and ADVAPI32.  It is a windows
+ * program, not a console one, so that no console window opens while it
+ * runs: it writes nothing, and its exit status is 0 or the system's
+ * error code (ERROR_BAD_ARGUMENTS for a wrong command line), which the
+ * installer shows.
  */
 #include <windows.h>
 
@@ -26,35 +30,6 @@ namespace
 const wchar_t system_environment[] =
     L"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
 const wchar_t user_environment[] = L"Environment";
-
-void
-say(const char *text)
-{
-	DWORD length = 0;
-	DWORD written = 0;
-	while (text[length] != '\0')
-		length++;
-	WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, length, &written,
-		  nullptr);
-}
-
-int
-fail(const char *what, LSTATUS status)
-{
-	char number[12];
-	char *at = number + sizeof number;
-	*--at = '\0';
-	auto n = static_cast<unsigned long>(status);
-	do
-		*--at = static_cast<char>('0' + n % 10);
-	while ((n /= 10) != 0);
-	say("pathedit: ");
-	say(what);
-	say(": error ");
-	say(at);
-	say("\n");
-	return 1;
-}
 
 size_t
 characters_in(const wchar_t *s)
@@ -88,7 +63,8 @@ struct Path {
 	DWORD type = REG_EXPAND_SZ;
 };
 
-/* Reads the PATH; a missing one is empty.  0 if all went well. */
+/* Reads the PATH; a missing one is empty.  0 if all went well, else the
+ * error. */
 int
 read_path(HKEY key, Path &path)
 {
@@ -97,7 +73,7 @@ read_path(HKEY key, Path &path)
 		const DWORD capacity = size / sizeof(wchar_t) + 1;
 		path.text = allocate(capacity);
 		if (path.text == nullptr)
-			return fail("out of memory", ERROR_OUTOFMEMORY);
+			return ERROR_OUTOFMEMORY;
 		DWORD got = capacity * sizeof(wchar_t);
 		const LSTATUS status =
 		    RegQueryValueExW(key, L"Path", nullptr, &path.type,
@@ -113,9 +89,9 @@ read_path(HKEY key, Path &path)
 			continue;
 		}
 		if (status != ERROR_SUCCESS)
-			return fail("cannot read PATH", status);
+			return static_cast<int>(status);
 		if (path.type != REG_SZ && path.type != REG_EXPAND_SZ)
-			return fail("PATH is not text", ERROR_INVALID_DATA);
+			return ERROR_INVALID_DATA;
 		path.length = got / sizeof(wchar_t);
 		while (path.length > 0 && path.text[path.length - 1] == L'\0')
 			path.length--;
@@ -186,7 +162,7 @@ edit(HKEY key, bool add, bool user, const wchar_t *folder)
 		return 0;
 	wchar_t *result = allocate(path.length + folder_length + 2);
 	if (result == nullptr)
-		return fail("out of memory", ERROR_OUTOFMEMORY);
+		return ERROR_OUTOFMEMORY;
 	const size_t n =
 	    edited(path.text, path.length, add, folder, folder_length, result);
 	const size_t bytes = (n + 1) * sizeof(wchar_t);
@@ -197,7 +173,7 @@ edit(HKEY key, bool add, bool user, const wchar_t *folder)
 				 reinterpret_cast<const BYTE *>(result),
 				 static_cast<DWORD>(bytes));
 	if (status != ERROR_SUCCESS)
-		return fail("cannot write PATH", status);
+		return static_cast<int>(status);
 	return 0;
 }
 
@@ -246,8 +222,7 @@ run()
 	if (folder == nullptr || next(line) != nullptr ||
 	    !(is(action, L"add") || is(action, L"remove")) ||
 	    !(is(scope, L"system") || is(scope, L"user"))) {
-		say("usage: pathedit add|remove system|user FOLDER\n");
-		return 2;
+		return ERROR_BAD_ARGUMENTS;
 	}
 	const bool user = is(scope, L"user");
 	HKEY key = nullptr;
@@ -256,7 +231,7 @@ run()
 	    user ? user_environment : system_environment, 0, nullptr, 0,
 	    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
 	if (status != ERROR_SUCCESS)
-		return fail("cannot open the environment", status);
+		return static_cast<int>(status);
 	const int result = edit(key, is(action, L"add"), user, folder);
 	RegCloseKey(key);
 	return result;
@@ -264,9 +239,9 @@ run()
 
 } // namespace
 
-/* The entry point, in place of the C runtime's. */
+/* The entry point of a windows program, in place of the C runtime's. */
 extern "C" void
-mainCRTStartup()
+WinMainCRTStartup()
 {
 	ExitProcess(static_cast<UINT>(run()));
 }

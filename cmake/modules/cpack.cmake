@@ -5,7 +5,6 @@
 #   GREET_PACKAGE_GENERATORS  the CPack generators for this build: none for
 #                             a static glibc build
 
-set(CPACK_PACKAGE_VENDOR "The greet developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION [[
 greet is a small interactive console program. It writes "Hello world",

@@ -39,7 +39,12 @@ if(CPACK_GENERATOR MATCHES "^(ZIP|NSIS)$")
   greet_authenticode_staged("${entries}")
 endif()
 
+# The installer's own files: its list of what to install, and the licence
+# for its page, in paragraphs that the page wraps.
 if(CPACK_GENERATOR STREQUAL "NSIS")
   include(${CMAKE_CURRENT_LIST_DIR}/nsis-files.cmake)
   greet_nsis_files("${entries}" "${folders}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DIN=${CPACK_GREET_SOURCE_DIR}/LICENSE
+    -DOUT=${CPACK_TOPLEVEL_DIRECTORY}/licence.txt -DPARAGRAPHS=ON
+    -P ${CMAKE_CURRENT_LIST_DIR}/windows-text.cmake COMMAND_ERROR_IS_FATAL ANY)
 endif()
