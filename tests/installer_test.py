@@ -11,12 +11,14 @@ folder.
     installer_test.py --build DIR --out DIR --version X.Y.Z --bits 64 \\
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
         --wine wine64 --wineserver wineserver --cmake cmake --wine-setup tests/wine.cmake \\
-        --exiftool exiftool --copyright "Copyright (c) ..."
+        --exiftool exiftool --copyright "Copyright (c) ..." --icon win/greet.svg \\
+        --welcome win/welcome.bmp --window-text windowtext.exe [--other-preset win32 --source .]
 """
 
 import argparse
 import atexit
 import functools
+import glob
 import json
 import os
 import re
@@ -53,8 +55,19 @@ class Wine:
         self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
         if Wine.pristine is None:
             Wine.make_pristine(prefix + ".pristine", opts)
-        shutil.copytree(Wine.pristine, prefix, symlinks=True)
+        shutil.copytree(Wine.pristine, prefix, symlinks=True, copy_function=Wine.copy)
         self.setup(opts, self.env)
+
+    @staticmethod
+    def copy(source, target):
+        """Windows' own DLLs, most of a prefix and never written by wine
+        once it is made, are linked, not copied: a prefix is then a tenth
+        of the size, and a dozen of them fit on a small disk."""
+        windows = os.path.join(Wine.pristine, "drive_c", "windows", "")
+        if source.startswith(windows) and source.lower().endswith((".dll", ".exe", ".sys", ".drv")):
+            os.link(source, target)
+        else:
+            shutil.copy2(source, target)
 
     @staticmethod
     def make_pristine(prefix, opts):
@@ -134,22 +147,38 @@ class Wine:
             shutil.rmtree(self.prefix, ignore_errors=True)
 
 
-class Setup:
-    """One installer in one prefix, and what it should leave there."""
+def read(folder, name):
+    """The bytes of a file in a folder, or None if it is not there."""
+    try:
+        with open(os.path.join(folder, name), "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
 
-    def __init__(self, path, opts, wine):
+
+class Setup:
+    """One installer in one prefix, and what it should leave there: by
+    default this build's, else the other flavour's (bits) beside it."""
+
+    def __init__(self, path, opts, wine, bits=None, problems=None):
         self.path, self.opts, self.wine = path, opts, wine
-        self.key = "greet" if opts.bits == 64 else "greet-32"
-        programs = "Program Files" if opts.bits == 64 else "Program Files (x86)"
+        self.bits = bits or opts.bits
+        self.key = "greet" if self.bits == 64 else "greet-32"
+        programs = "Program Files" if self.bits == 64 else "Program Files (x86)"
         local = wine.run("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
         self.folders = {"HKLM": rf"C:\{programs}\greet", "HKCU": rf"{local}\Programs\greet"}
-        self.problems = []
+        self.problems = [] if problems is None else problems
+
+    def other(self):
+        """The other flavour's installer in the same prefix, its problems
+        counted with these."""
+        return Setup(self.opts.other, self.opts, self.wine, 96 - self.bits, self.problems)
 
     def bin(self, folder):
         return rf"{folder}\{self.opts.bin.rsplit('/', 1)[0]}".replace("/", "\\")
 
     def registration(self, root):
-        return self.wine.values(rf"{root}\{UNINSTALL}\{self.key}", self.opts.bits)
+        return self.wine.values(rf"{root}\{UNINSTALL}\{self.key}", self.bits)
 
     def install(self, *switches, status=0):
         line = " ".join([f'"{self.wine.windows(self.path)}"', "/S", *switches])
@@ -183,18 +212,21 @@ class Setup:
         key = self.registration(root) or {}
         kb = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(host)
                  for f in files) // 1024
-        want = {"DisplayName": f"greet ({self.opts.bits}-bit)", "DisplayVersion": self.opts.version,
+        manual = rf"{folder}\{self.opts.man}".replace("/", "\\")
+        want = {"DisplayName": f"greet ({self.bits}-bit)", "DisplayVersion": self.opts.version,
                 "Publisher": "The greet developers", "InstallLocation": folder,
                 "UninstallString": rf'"{folder}\Uninstall.exe"',
                 "DisplayIcon": rf"{self.bin(folder)}\greet.exe,0",
-                "Readme": rf"{folder}\{self.opts.man}".replace("/", "\\"),
-                "EstimatedSize": hex(kb)}
+                "Readme": manual, "HelpLink": manual, "EstimatedSize": hex(kb)}
         self.problems += [f"{when}: registered {name} {key.get(name)!r}, want {value!r}"
                           for name, value in want.items() if key.get(name) != value]
         path = self.wine.path() if root == "HKLM" else self.wine.user_path() or ""
         entries = path.split(";").count(self.bin(folder))
         if entries != (1 if on_path else 0):
             self.problems.append(f"{when}: {self.bin(folder)} {entries} times on the PATH")
+        self.problems += [f"{when}: {problem}" for problem in
+                          package_test.windows_texts(self.opts, functools.partial(read, host),
+                                                     self.bits)]
 
     def gone(self, root, folder, when=""):
         if os.path.exists(self.wine.host(folder)):
@@ -301,6 +333,80 @@ def for_the_current_user(setup):
         setup.problems.append(f"after uninstall: left a user PATH {wine.user_path()!r}")
 
 
+def folder_gone(setup):
+    """A folder quoted in /D=, as a user quotes one with a space in it, is
+    taken. Deleted by hand, that folder leaves a registration whose
+    uninstaller is gone: setup run again installs there anew, and with
+    another folder chosen, clears it away, PATH entry and all."""
+    wine, mine, other = setup.wine, r"C:\My Tools\greet", r"C:\Other Place\greet"
+    setup.install(f'/D="{mine}"')
+    setup.whole("HKLM", mine, when="installed with a quoted /D=")
+    shutil.rmtree(wine.host(mine))
+    setup.install()
+    setup.whole("HKLM", mine, when="run again once its folder was deleted")
+    shutil.rmtree(wine.host(mine))
+    setup.install(f"/D={other}")
+    setup.whole("HKLM", other, when="installed elsewhere once its folder was deleted")
+    setup.gone("HKLM", mine, "installed elsewhere once its folder was deleted")
+    setup.uninstall(other)
+    wine.run("cmd", "/c", "del", rf"{other}\Uninstall.exe")
+
+
+def after_the_other_flavour(setup):
+    """The other flavour installed for all users, in its default folder
+    or in a folder of the user's, then this one, silently: in this
+    flavour's default folder or in the user's, with nothing left of the
+    other, no empty folder either."""
+    wine, other, system = setup.wine, setup.other(), setup.folders["HKLM"]
+    when = f"over the {other.bits}-bit greet"
+    other.install()
+    setup.install()
+    setup.whole("HKLM", system, when=when)
+    other.gone("HKLM", other.folders["HKLM"], when)
+    setup.runs(when)
+    setup.uninstall(system, wait=False)
+
+    mine = r"C:\My Tools\greet"
+    when += " in a folder of the user's"
+    other.install(f"/D={mine}")
+    setup.install()
+    setup.whole("HKLM", mine, when=when)
+    if other.registration("HKLM") is not None:
+        setup.problems.append(f"{when}: left its registration")
+    left = {f: os.listdir(wine.host(f)) for f in (r"C:\My Tools", system, other.folders["HKLM"])
+            if os.path.isdir(wine.host(f))}
+    if left != {r"C:\My Tools": ["greet"]}:
+        setup.problems.append(f"{when}: left the folders {left}")
+    setup.uninstall(mine)
+    wine.run("cmd", "/c", "del", rf"{mine}\Uninstall.exe")
+
+
+def after_the_other_for_one_user(setup):
+    """The other flavour installed for the current user, then this one,
+    silently and with no scope asked for: for the current user too, in the
+    same folder, and nothing for all users. Then the other flavour's
+    folder deleted by hand: setup clears its registration and PATH entry
+    away and installs."""
+    wine, other = setup.wine, setup.other()
+    user, system = setup.folders["HKCU"], setup.folders["HKLM"]
+    when = f"over the {other.bits}-bit greet for the current user"
+    other.install("/CURRENTUSER")
+    setup.install()
+    setup.whole("HKCU", user, when=when)
+    setup.gone("HKLM", system, when)
+    if other.registration("HKCU") is not None:
+        setup.problems.append(f"{when}: left its registration")
+    setup.uninstall(user, wait=False)
+
+    when = f"over the {other.bits}-bit greet whose folder was deleted"
+    other.install()
+    shutil.rmtree(wine.host(other.folders["HKLM"]))
+    setup.install()
+    setup.whole("HKLM", system, when=when)
+    other.gone("HKLM", other.folders["HKLM"], when)
+    setup.uninstall(system, wait=False)
+
+
 def while_running(setup):
     """Neither uninstall nor upgrade touches a greet that is running: both
     stop with status 2 and greet whole; with /REBOOTOK the uninstall says
@@ -370,26 +476,28 @@ class Display:
             self.name = ":" + f.readline().strip()
         self.env = {**os.environ, "DISPLAY": self.name}
 
-    def window(self, title, other_than=None, timeout=180):
+    def window(self, title, timeout=180):
         """The window whose title is TITLE, once it is there; None if it never is."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            p = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)} *$"],
+            p = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"],
                                capture_output=True, text=True, env=self.env)
-            found = [w for w in p.stdout.split() if w != other_than]
+            found = p.stdout.split()
             if found:
                 time.sleep(1)  # painted
                 return found[-1]
             time.sleep(0.3)
         return None
 
-    def keys(self, window, *keys):
-        subprocess.run(["xdotool", "key", "--window", window, *keys],
-                       capture_output=True, env=self.env)
-        time.sleep(0.5)
+    def keys(self, *keys):
+        """Typed, as on a keyboard, into the window that has the focus."""
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], capture_output=True, env=self.env)
+            time.sleep(0.5)
 
-    def screenshot(self, path):
-        subprocess.run(["import", "-display", self.name, "-window", "root", path],
+    def screenshot(self, path, window=None):
+        """The window, or the whole screen."""
+        subprocess.run(["import", "-display", self.name, "-window", window or "root", path],
                        check=True, env=self.env)
 
     def close(self):
@@ -397,63 +505,151 @@ class Display:
         self.server.wait()
 
 
-def by_hand(path, opts):
-    """Setup and uninstall as a person clicks through them: every page in
-    turn, each with its title and a screenshot, the PATH box unchecked;
-    then greet installed but not on the PATH; an uninstall while greet
-    runs, which asks to Retry or Cancel and, cancelled, leaves greet whole;
-    and the uninstall."""
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import")):
+def pixels(*convert):
+    """(width, height, rows of (r, g, b)) of the picture that ImageMagick's
+    convert makes from its arguments."""
+    data = run("convert", *convert, "-depth", "8", "ppm:-", binary=True)
+    magic, width, height, _, raw = data.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return width, height, [[tuple(raw[3 * (y * width + x):3 * (y * width + x) + 3])
+                            for x in range(width)] for y in range(height)]
+
+
+def white_box(rows, width, height):
+    """(left, top, right, bottom) of the white of a picture: the icon's
+    speech bubble."""
+    spots = [(x, y) for y in range(height) for x in range(width) if min(rows[y][x]) >= 235]
+    if not spots:
+        return None
+    xs, ys = [x for x, _ in spots], [y for _, y in spots]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def icon_whole(shot, opts):
+    """What is wrong with the icon in the welcome page's picture, in a
+    screenshot of the window: the picture is the block of its background
+    colour at the window's top left, stretched by the page to its own
+    size; the icon in it must be greet.svg drawn whole and square (as
+    stretched), its speech bubble where the SVG puts it, pixel for pixel."""
+    width, height, rows = pixels(shot)
+    background = rows[2][2]
+    box_w = next((x for x in range(width) if rows[2][x] != background), width)
+    box_h = next((y for y in range(height) if rows[y][2] != background), height)
+    bmp_w, bmp_h, _ = pixels(opts.welcome)
+    seen = white_box([row[:box_w] for row in rows[:box_h]], box_w, box_h)
+    svg_w, svg_h, svg = pixels("-background", "#%02x%02x%02x" % background, opts.icon, "-flatten")
+    drawn = white_box(svg, svg_w, svg_h)
+    if seen is None:
+        return [f"no icon in the picture ({box_w}x{box_h})"]
+    # The bubble's size in the picture as made, and in the SVG.
+    seen_w = (seen[2] - seen[0]) * bmp_w / box_w
+    seen_h = (seen[3] - seen[1]) * bmp_h / box_h
+    drawn_w, drawn_h = drawn[2] - drawn[0], drawn[3] - drawn[1]
+    if abs(seen_w / seen_h - drawn_w / drawn_h) > 0.05 * drawn_w / drawn_h:
+        return [f"the icon's bubble is {seen_w:.0f}x{seen_h:.0f} in the picture, "
+                f"not in the SVG's proportions ({drawn_w}x{drawn_h}): part of it is cut off"]
+    # The SVG drawn at the size the bubble has on the screen, against the screen.
+    scale_x, scale_y = (seen[2] - seen[0]) / drawn_w, (seen[3] - seen[1]) / drawn_h
+    size = f"{round(svg_w * scale_x)}x{round(svg_h * scale_y)}!"
+    want_w, want_h, want = pixels("-background", "#%02x%02x%02x" % background, opts.icon,
+                                  "-flatten", "-resize", size)
+    at_x, at_y = round(drawn[0] * scale_x), round(drawn[1] * scale_y)
+    differences = [abs(a - b) for y in range(seen[1], seen[3]) for x in range(seen[0], seen[2])
+                   if y - seen[1] + at_y < want_h and x - seen[0] + at_x < want_w
+                   for a, b in zip(rows[y][x], want[y - seen[1] + at_y][x - seen[0] + at_x])]
+    mean = sum(differences) / max(len(differences), 1)
+    if mean > 24:
+        return [f"the icon differs from greet.svg by {mean:.0f} of 255 a colour on average"]
+    return []
+
+
+def window_text(wine, opts, title):
+    """The words of the window of that title, as tests/windowtext.cpp reads them."""
+    return wine.run(wine.windows(opts.window_text), title).stdout.decode("ascii", "replace")
+
+
+def by_hand(path, opts, dpi, on_path):
+    """Setup and uninstall as a person goes through them on a screen
+    scaled to DPI, keys typed into whichever window has the focus, no
+    click: every page in turn, with its title, its words where they depend
+    on the choices made, and a screenshot; the PATH box left checked or
+    unchecked. Unchecked, also an uninstall while greet runs, which asks
+    to Retry or Cancel and, cancelled, leaves greet whole."""
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
         return []
-    screens = os.path.join(opts.out, "screens")
+    screens = os.path.join(opts.out, "screens", f"{dpi}dpi")
     os.makedirs(screens, exist_ok=True)
     display = Display()
-    wine = Wine(os.path.join(os.path.dirname(path), "wine-by-hand"), opts, display.name)
+    wine = Wine(os.path.join(os.path.dirname(path), f"wine-by-hand-{dpi}"), opts, display.name)
+    wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+             "/d", str(dpi), "/f")
     setup = Setup(path, opts, wine)
     name = f"greet ({opts.bits}-bit)"
     folder = setup.folders["HKLM"]
-    # (title, keys to leave the page): Return takes the default button.
-    pages = [("Setup: Welcome", ["Return"]), ("Setup: Licence", ["Return"]),
-             ("Setup: For whom", ["Return"]), ("Setup: Folder", ["Return"]),
-             ("Setup: PATH", ["Down", "space", "Return"]), ("Setup", ["Return"]),
-             ("Setup: Finished", ["Return"])]
-    uninstall = [("Uninstall: Confirm", ["Return"]), ("Uninstall", ["Return"])]
-    # The message box that names the file in use, then the aborted page.
-    in_use = [("Uninstall: Confirm", ["Return"]), ("Uninstall", ["Escape"]),
-              ("Uninstall", ["Return"])]
-    uninstaller = rf"{folder}\Uninstall.exe"
+    exe = rf"{setup.bin(folder)}\greet.exe"
+    finish = ("Open a new console and type greet." if on_path
+              else f'but not on the PATH.\r\r\n\r\r\nIn a console, run it by its path:\r\r\n"{exe}"')
+
+    def says(*words):
+        return lambda title: [f"by hand: {title!r} does not say {w!r}"
+                              for w in words if w not in window_text(wine, opts, f"{name} {title}")]
+
+    # (title, keys that leave the page, what the page must show): Return
+    # takes the default button.
+    pages = [("Setup: Welcome", ["Return"], None),
+             ("Setup: Licence", ["Return"], says("Licence", "EXPRESS OR IMPLIED, INCLUDING")),
+             ("Setup: For whom", ["Return"], None), ("Setup: Folder", ["Return"], None),
+             ("Setup: PATH", ["Return"] if on_path else ["Down", "space", "Return"],
+              says(rf"With {setup.bin(folder)} on the system PATH")),
+             ("Setup: Installed", ["Return"], says("progress: 100")),
+             ("Setup: Finished", ["Return"], says(finish))]
+    uninstall = [("Uninstall: Confirm", ["Return"], None),
+                 ("Uninstall: Removed", ["Return"], says("progress: 100"))]
+    # The message box that names the file in use, then the page left as it
+    # was: its progress bar empty, as nothing was changed.
+    in_use = [("Uninstall: Confirm", ["Return"], None), ("Uninstall", ["Escape"], None),
+              ("Uninstall: Not removed", ["Return"], says("progress: 0"))]
+    walks = [(wine.windows(path), pages)]
+    if not on_path:
+        walks.append((rf"{folder}\Uninstall.exe", in_use))
+    walks.append((rf"{folder}\Uninstall.exe", uninstall))
     greet = started = None
     shots = 0
     try:
-        for program, walk in ((wine.windows(path), pages), (uninstaller, in_use),
-                              (uninstaller, uninstall)):
+        for program, walk in walks:
             if walk is in_use:
-                greet = wine.start(rf"{setup.bin(folder)}\greet.exe")
+                greet = wine.start(exe)
                 wine.wait_for_task("greet.exe")
             started = wine.start(program)
-            window, last = None, None
-            for title, keys in walk:
-                # A title twice over is a new window: the message box, then the page.
-                window = display.window(f"{name} {title}",
-                                        other_than=window if title == last else None)
-                last = title
+            for title, keys, check in walk:
+                window = display.window(f"{name} {title}")
                 shots += 1
-                shot = "%02d-%s.png" % (shots, re.sub(r"\W+", "-", title.lower()))
-                display.screenshot(os.path.join(screens, shot))
+                shot = os.path.join(screens, "%02d-%s.png" % (shots, re.sub(r"\W+", "-", title.lower())))
+                display.screenshot(shot, window)
                 if window is None:
-                    setup.problems.append(f"by hand: no window {name} {title!r} "
+                    setup.problems.append(f"by hand at {dpi} dpi: no window {name} {title!r} "
                                           f"(see {shot})")
                     return setup.problems
-                display.keys(window, *keys)
+                if title == "Setup: Welcome":
+                    setup.problems += [f"by hand at {dpi} dpi: {problem} (see {shot})"
+                                       for problem in icon_whole(shot, opts)]
+                if check:
+                    setup.problems += check(title)
+                display.keys(*keys)
                 if "space" in keys:  # and the page as it was left
-                    display.screenshot(os.path.join(screens, shot.replace(".png", "-unchecked.png")))
-            started.wait(timeout=120)
+                    display.screenshot(shot.replace(".png", "-unchecked.png"), window)
+            try:
+                started.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                setup.problems.append(f"by hand at {dpi} dpi: {program} still runs after "
+                                      f"{walk[-1][1]} on its last page")
+                return setup.problems
             if walk is pages:
-                setup.whole("HKLM", folder, on_path=False, when="installed by hand")
+                setup.whole("HKLM", folder, on_path=on_path, when=f"installed by hand at {dpi} dpi")
             elif walk is in_use:
                 time.sleep(2)  # the copy it handed over to
-                setup.whole("HKLM", folder, on_path=False,
+                setup.whole("HKLM", folder, on_path=on_path,
                             when="uninstall by hand, cancelled while greet runs")
                 greet.kill()
                 greet.wait()
@@ -461,8 +657,8 @@ def by_hand(path, opts):
                 deadline = time.monotonic() + 180
                 while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
                     time.sleep(0.2)
-                setup.gone("HKLM", folder, "uninstalled by hand")
-        print(f"NSIS: the pages are in {screens}")
+                setup.gone("HKLM", folder, f"uninstalled by hand at {dpi} dpi")
+        print(f"NSIS: the pages at {dpi} dpi are in {screens}")
     finally:
         for process in (greet, started):
             if process:
@@ -484,13 +680,32 @@ def silently(path, opts, scenario):
         wine.close(keep=problems != [])
 
 
+def other_installer(opts):
+    """The other flavour's installer, made with its own preset in a build
+    folder beside this test's."""
+    build = f"{opts.out}-{opts.other_preset}"
+    run(opts.cmake, "--preset", opts.other_preset, "-B", build, "-DBUILD_TESTING=OFF",
+        cwd=opts.source)
+    run(opts.cmake, "--build", build)
+    run(opts.cpack, "-G", "NSIS", "-B", os.path.join(build, "packages"),
+        "--config", os.path.join(build, "CPackConfig.cmake"))
+    found = glob.glob(os.path.join(build, "packages", "*-setup.exe"))
+    if len(found) != 1:
+        raise SystemExit(f"NSIS: {opts.other_preset} made {found}, not one installer")
+    return found[0]
+
+
 def all_at_once(path, opts):
     """Every scenario at once, each in a prefix of its own: they share
     nothing, and spend most of their time waiting on wine."""
     Wine.make_pristine(os.path.join(os.path.dirname(path), "wine.pristine"), opts)
-    scenarios = [lambda: by_hand(path, opts)]
-    for scenario in (for_all_users, found_again, for_the_current_user, while_running,
-                     version_resource):
+    scenarios = [functools.partial(by_hand, path, opts, 96, False),
+                 functools.partial(by_hand, path, opts, 144, True)]
+    each = [for_all_users, found_again, for_the_current_user, folder_gone, while_running,
+            version_resource]
+    if opts.other:
+        each += [after_the_other_flavour, after_the_other_for_one_user]
+    for scenario in each:
         scenarios.append(functools.partial(silently, path, opts, scenario))
     with ThreadPoolExecutor(len(scenarios)) as pool:
         return [problem for problems in pool.map(lambda run: run(), scenarios)
@@ -501,8 +716,6 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     package_test.options(ap)
     ap.add_argument("--version", required=True, help="the version it must register")
-    ap.add_argument("--bits", type=int, choices=(32, 64), required=True,
-                    help="the width of greet.exe's addresses")
     ap.add_argument("--bin", required=True, help="the program, relative to the install folder")
     ap.add_argument("--man", required=True, help="the manual, relative to the install folder")
     ap.add_argument("--doc", required=True, help="the documentation folder, likewise")
@@ -515,9 +728,16 @@ def main():
     ap.add_argument("--copyright", required=True, help="the LegalCopyright it must carry")
     ap.add_argument("--libc", choices=package_test.EXPECTED, default="msvcrt")
     ap.add_argument("--map", help="the linker's map of greet, whose components the SBOM names")
+    ap.add_argument("--icon", required=True, help="greet.svg, which the welcome page must show")
+    ap.add_argument("--welcome", required=True, help="the welcome page's picture, as made")
+    ap.add_argument("--window-text", required=True, help="windowtext.exe, which reads a window")
+    ap.add_argument("--other-preset", help="the other flavour's preset, whose installer this "
+                    "one must replace; none where this host cannot run it")
+    ap.add_argument("--source", help="the source folder, whose presets those are")
     opts = ap.parse_args()
     opts.linked = package_test.linked_in(opts.map) if opts.map else set()
     path, problems = package_test.make(opts, "NSIS", "exe")
+    opts.other = other_installer(opts) if opts.other_preset else None
     report("NSIS", problems + all_at_once(path, opts), "NSIS")
 
 

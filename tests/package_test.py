@@ -13,6 +13,7 @@ every file from outside the build that the map shows was linked in.
 """
 
 import argparse
+import codecs
 import glob
 import gzip
 import io
@@ -95,6 +96,45 @@ def noticed(notices, opts):
 
 def wanted(opts, licence):
     return [opts.bin, opts.man, f"{opts.doc}/{licence}{opts.text_suffix}"]
+
+
+def windows_texts(opts, read, bits):
+    """The text files of a Windows package as Windows reads them, each got
+    by read(path) or None where it is not: CRLF line ends, which Notepad
+    before Windows 10 1809 needs; the notices in UTF-8 with a BOM, without
+    which Notepad reads them in the ANSI code page; and the manual as plain
+    text, with no word hyphenated across a line end, whose example is a
+    Windows console's: a prompt, %ERRORLEVEL%, and an address of the
+    build's width whose line's length is the status shown."""
+    problems = []
+    manual, notices = opts.man, f"{opts.doc}/THIRD-PARTY-NOTICES{opts.text_suffix}"
+    for name in (f"{opts.doc}/LICENSE{opts.text_suffix}", manual, notices):
+        data = read(name)
+        if data is not None and re.search(rb"(?<!\r)\n", data):
+            problems.append(f"{name}: a line end without CR")
+    data = read(notices)
+    if data is not None:
+        if not data.startswith(codecs.BOM_UTF8):
+            problems.append(f"{notices}: no UTF-8 BOM")
+        try:
+            data.decode("utf-8")
+        except UnicodeDecodeError as e:
+            problems.append(f"{notices}: not UTF-8: {e}")
+    data = read(manual)
+    if data is not None:
+        text = data.decode("ascii", errors="replace")
+        problems += [f"{manual}: {m[0].strip()!r} broken at a line end"
+                     for m in re.finditer(r"\S*[a-z]-\r\n\s*[a-z]\S*", text)]
+        m = re.search(r"C:\\>greet\r\n\s*Hello world(\S+)\r\n\s*\1\r\n\s*([0-9A-F]+)\r\n"
+                      r"\s*C:\\>echo %ERRORLEVEL%\r\n\s*(\d+)\r\n", text)
+        if not m:
+            problems.append(f"{manual}: no example of greet in a Windows console")
+        elif len(m[2]) != bits // 4 or int(m[3]) != len(m[2]) + 1:
+            problems.append(f"{manual}: the example shows {m[2]} and status {m[3]} "
+                            f"from {bits}-bit greet")
+        if "$ " in text or "echo $?" in text:
+            problems.append(f"{manual}: a Unix shell's example")
+    return problems
 
 
 def described(summary, description):
@@ -199,10 +239,14 @@ def archive(names, read, opts):
         problems.append(f"{top} does not name version {opts.version}")
     notices = f"{opts.doc}/THIRD-PARTY-NOTICES{opts.text_suffix}"
     if opts.map:
-        problems += noticed(read(f"{top}/{notices}").decode() if notices in names else "", opts)
+        # Read as text: a BOM and CRLF line ends, for Windows, are no part of it.
+        text = read(f"{top}/{notices}").decode("utf-8-sig") if notices in names else ""
+        problems += noticed(text.replace("\r\n", "\n"), opts)
     if opts.windows:
         problems += [f"holds {n}, which Windows cannot open" for n in sorted(names)
                      if n.endswith(".gz")]
+        problems += windows_texts(opts, lambda n: read(f"{top}/{n}") if n in names else None,
+                                  opts.bits)
     return problems
 
 
@@ -309,6 +353,8 @@ def options(ap):
     ap.add_argument("--config", default="Release")
     ap.add_argument("--cpack", default="cpack")
     ap.add_argument("--node", help="node, which runs the SBOM and licence checks of tests/sbom")
+    ap.add_argument("--bits", type=int, choices=(32, 64), required=True,
+                    help="the width of greet's addresses")
 
 
 def make(opts, generator, suffix):

@@ -11,6 +11,7 @@
 #   GREET_RPM_ARCH         Linux target that makes a .deb and an .rpm
 #   GREET_LIBC             musl, where that is its C library
 #   GREET_CANNOT_RUN       why this host cannot run its programs at all, if so
+#   GREET_CANNOT_RUN_32    why it cannot run 32-bit Windows programs, if so
 #   GREET_DEBIAN_PACKAGES  the Debian packages it needs, on one line with no
 #                          variables: .ci/run reads it to install them
 #
