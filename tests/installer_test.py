@@ -4,9 +4,10 @@
 """Makes greet's Windows installer and installs, runs and uninstalls it
 under wine, each scenario in a new wine prefix of its own beside it, all at
 once: silently (for all users and for the current user, over itself, into
-another folder, and while greet runs), and, where Xvfb and xdotool are,
-through its pages on a display, whose screenshots it leaves in the output
-folder.
+another folder, over a folder deleted by hand, over the other flavour's
+greet, and while greet runs), and, where Xvfb and xdotool are, through its
+pages on a display at two scales, whose screenshots it leaves in the
+output folder.
 
     installer_test.py --build DIR --out DIR --version X.Y.Z --bits 64 \\
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
