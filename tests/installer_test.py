@@ -13,7 +13,8 @@ output folder.
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
         --wine wine64 --wineserver wineserver --cmake cmake --wine-setup tests/wine.cmake \\
         --exiftool exiftool --copyright "Copyright (c) ..." --icon win/greet.svg \\
-        --welcome win/welcome.bmp --window-text windowtext.exe [--other-preset win32 --source .]
+        --welcome win/welcome.bmp --licence LICENSE --window-text windowtext.exe \\
+        [--other-preset win32 --source .]
 """
 
 import argparse
@@ -596,10 +597,20 @@ def by_hand(path, opts, dpi, on_path):
         return lambda title: [f"by hand: {title!r} does not say {w!r}"
                               for w in words if w not in window_text(wine, opts, f"{name} {title}")]
 
+    def licence(title):
+        """LICENSE word for word, in paragraphs: no line end inside one."""
+        with open(opts.licence) as f:
+            want = " ".join(f.read().split())
+        shown = window_text(wine, opts, f"{name} {title}")
+        problems = says("Licence", "EXPRESS OR IMPLIED, INCLUDING")(title)
+        if want not in " ".join(shown.split()):
+            problems.append(f"by hand: {title!r} does not show LICENSE word for word")
+        return problems
+
     # (title, keys that leave the page, what the page must show): Return
     # takes the default button.
     pages = [("Setup: Welcome", ["Return"], None),
-             ("Setup: Licence", ["Return"], says("Licence", "EXPRESS OR IMPLIED, INCLUDING")),
+             ("Setup: Licence", ["Return"], licence),
              ("Setup: For whom", ["Return"], None), ("Setup: Folder", ["Return"], None),
              ("Setup: PATH", ["Return"] if on_path else ["Down", "space", "Return"],
               says(rf"With {setup.bin(folder)} on the system PATH")),
@@ -731,6 +742,7 @@ def main():
     ap.add_argument("--map", help="the linker's map of greet, whose components the SBOM names")
     ap.add_argument("--icon", required=True, help="greet.svg, which the welcome page must show")
     ap.add_argument("--welcome", required=True, help="the welcome page's picture, as made")
+    ap.add_argument("--licence", required=True, help="LICENSE, which the licence page must show")
     ap.add_argument("--window-text", required=True, help="windowtext.exe, which reads a window")
     ap.add_argument("--other-preset", help="the other flavour's preset, whose installer this "
                     "one must replace; none where this host cannot run it")

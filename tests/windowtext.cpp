@@ -20,9 +20,9 @@ namespace
 {
 
 BOOL CALLBACK
-show(HWND control, LPARAM)
+show(HWND control, LPARAM /*unused*/)
 {
-	if (!IsWindowVisible(control))
+	if (IsWindowVisible(control) == FALSE)
 		return TRUE;
 	char name[64];
 	GetClassNameA(control, name, sizeof name);
