@@ -116,11 +116,18 @@ class Wine:
             return int(f.read())
 
     def values(self, key, bits=64):
-        """{name: value} of a registry key in the 32- or 64-bit view, or None."""
-        p = self.run("reg", "query", key, f"/reg:{bits}")
-        if p.returncode:
-            return None
-        return dict(re.findall(r"^ {4}(\S+) {4}REG_\w+ {4}(.*?)\r?$", p.stdout.decode(), re.M))
+        """{name: value} of a registry key in the 32- or 64-bit view, or None
+        if there is no such key. On a loaded machine wine's reg has, once,
+        failed otherwise: that is tried again, and said if it goes on."""
+        for _ in range(3):
+            p = self.run("reg", "query", key, f"/reg:{bits}")
+            if not p.returncode:
+                return dict(re.findall(r"^ {4}(\S+) {4}REG_\w+ {4}(.*?)\r?$",
+                                       p.stdout.decode(), re.M))
+            if b"Unable to find" in p.stdout + p.stderr:
+                return None
+            time.sleep(1)
+        raise SystemExit(f"reg query {key} exited with {p.returncode}: {p.stdout + p.stderr!r}")
 
     def path(self):
         return self.values(ENVIRONMENT)["PATH"]
@@ -250,8 +257,13 @@ class Setup:
 
     def runs(self, when):
         """A new cmd reads the PATH again; greet's status is its address
-        line's length."""
-        p = self.wine.run("cmd", "/c", "greet", data=b"word\n")
+        line's length. A run that wrote nothing at all is tried again, as
+        greet_test.py does: on a loaded machine wine has failed to start a
+        program."""
+        for _ in range(3):
+            p = self.wine.run("cmd", "/c", "greet", data=b"word\n")
+            if p.stdout:
+                break
         m = re.fullmatch(rb"Hello worldword\r\n([0-9A-F]+)\r\n", p.stdout)
         if not m or p.returncode != len(m[1]) + 1:
             self.problems.append(f"{when}: greet from cmd: {p.stdout!r} {p.stderr!r}, "
@@ -386,9 +398,9 @@ def after_the_other_flavour(setup):
 def after_the_other_for_one_user(setup):
     """The other flavour installed for the current user, then this one,
     silently and with no scope asked for: for the current user too, in the
-    same folder, and nothing for all users. Then the other flavour's
-    folder deleted by hand: setup clears its registration and PATH entry
-    away and installs."""
+    same folder, and nothing for all users; asked for all users, for all
+    users, the other removed. Then the other flavour's folder deleted by
+    hand: setup clears its registration and PATH entry away and installs."""
     wine, other = setup.wine, setup.other()
     user, system = setup.folders["HKCU"], setup.folders["HKLM"]
     when = f"over the {other.bits}-bit greet for the current user"
@@ -400,8 +412,18 @@ def after_the_other_for_one_user(setup):
         setup.problems.append(f"{when}: left its registration")
     setup.uninstall(user, wait=False)
 
+    when = f"asked for all users over the {other.bits}-bit greet for the current user"
+    other.install("/CURRENTUSER")
+    setup.install("/ALLUSERS")
+    setup.whole("HKLM", system, when=when)
+    other.gone("HKCU", user, when)
+    setup.uninstall(system, wait=False)
+
     when = f"over the {other.bits}-bit greet whose folder was deleted"
     other.install()
+    if not os.path.isdir(wine.host(other.folders["HKLM"])):
+        setup.problems.append(f"{when}: the other flavour is not in {other.folders['HKLM']}")
+        return
     shutil.rmtree(wine.host(other.folders["HKLM"]))
     setup.install()
     setup.whole("HKLM", system, when=when)
