@@ -152,13 +152,14 @@ def repacked(tree, artifacts, builder, tmp):
     """Each .deb of TREE's ARTIFACTS packed again, with its checksum file and
     SBOM, under umask 0002, 0022 and 0077 in a folder on tmpfs: what differs
     from the first packing."""
-    debs = [name for name in artifacts if name.endswith(".deb")]
+    debs = [name for name in artifacts
+            if name.endswith(".deb") and name.split(os.sep)[2:3] == ["packages"]]
     problems = [] if debs else ["no .deb to pack again"]
     for umask in (0o002, 0o022, 0o077):
         packed, folder = {}, tmpfs(tmp)
         try:
             for name in debs:
-                preset = name.split(os.sep)[1]  # build/PRESET/packages/NAME
+                preset = name.split(os.sep)[1]  # build/PRESET/packages/NAME, not the release's
                 out = os.path.join(folder, preset)
                 Builder(builder.env, umask).run(
                     "cpack", "-G", "DEB", "--config", f"build/{preset}/CPackConfig.cmake",
