@@ -17,20 +17,17 @@ signings are the same bytes), as a builder elsewhere might: under
 umask 077, in Turkish, in another time zone, as another user with a HOME
 whose .gitconfig sets tar.umask and core.autocrlf, and with a build folder
 whose every listing comes in another order (disorderfs; left out, with a
-word, where FUSE is missing); then unpacks the first clone's source
-release, where there is no git history, runs the dev workflow's tests
-there and builds every preset again, with the OpenPGP key and the first
-clone's published Authenticode signatures.  The presets are those of
-CMakePresets.json's workflows, less the sanitized builds, which nobody
-ships.  The programs, packages, checksum files, signatures, the source
-release and the release folder are compared byte for byte; a difference
-is named with its file and first differing offset.  The one difference
-allowed is the one CMake 3.25's CPack cannot help: the modes of a .deb's
-own three members, which follow the umask; everything else in it, their
-bytes included, must be the same, its checksum file and SBOM may differ
-only in naming its own hash, and the release's provenance and SHA256SUMS
-only in their hashes of those files (and so their signatures).  No two presets may make
-packages of one name: a release puts them all side by side.
+word, where FUSE is missing); then packs the first clone's .deb files
+again under umask 0002, 0022 and 0077, in a folder on tmpfs; then unpacks
+the first clone's source release, where there is no git history, runs the
+dev workflow's tests there and builds every preset again, with the OpenPGP
+key and the first clone's published Authenticode signatures.  The presets
+are those of CMakePresets.json's workflows, less the sanitized builds,
+which nobody ships.  The programs, packages, checksum files, SBOMs,
+signatures, the source release and the release folder are compared byte
+for byte; a difference is named with its file and first differing offset.
+No two presets may make packages of one name: a release puts them all
+side by side.
 
 With --keep, the trees, the keys (keys.json) and the release step's
 output (release.log) are left in DIR, for tests/signing_test.py, which can
@@ -42,10 +39,8 @@ script has ended.
 import argparse
 import atexit
 import glob
-import hashlib
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -54,8 +49,8 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import (CONTACT, ROOT, configure_presets, envelope, pae, run, signing_env,
-                    throwaway_keys, timestamp_authority)
+from shared import (CONTACT, ROOT, configure_presets, run, signing_env, throwaway_keys,
+                    timestamp_authority)
 
 # The source release, as the release step makes it.
 DIST = "build/release/greet-*.tar.gz*"
@@ -144,6 +139,41 @@ def release(tree, presets, builder):
     return found, out
 
 
+def tmpfs(tmp):
+    """A folder on tmpfs, whose folders have a size of their own rather than
+    ext4's block; or, with a word, one in TMP where there is none."""
+    if os.path.isdir("/dev/shm") and run("stat", "-f", "-c", "%T", "/dev/shm").strip() == "tmpfs":
+        return tempfile.mkdtemp(dir="/dev/shm")
+    print("reproducible: no tmpfs at /dev/shm: the .deb files are packed again in the build's")
+    return tempfile.mkdtemp(dir=tmp)
+
+
+def repacked(tree, artifacts, builder, tmp):
+    """Each .deb of TREE's ARTIFACTS packed again, with its checksum file and
+    SBOM, under umask 0002, 0022 and 0077 in a folder on tmpfs: what differs
+    from the first packing."""
+    debs = [name for name in artifacts
+            if name.endswith(".deb") and name.split(os.sep)[2:3] == ["packages"]]
+    problems = [] if debs else ["no .deb to pack again"]
+    for umask in (0o002, 0o022, 0o077):
+        packed, folder = {}, tmpfs(tmp)
+        try:
+            for name in debs:
+                preset = name.split(os.sep)[1]  # build/PRESET/packages/NAME, not the release's
+                out = os.path.join(folder, preset)
+                Builder(builder.env, umask).run(
+                    "cpack", "-G", "DEB", "--config", f"build/{preset}/CPackConfig.cmake",
+                    "-B", out, "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
+                for suffix in ("", ".sha256", ".cdx.json"):
+                    packed[name + suffix] = os.path.join(out, os.path.basename(name) + suffix)
+            where = run("stat", "-f", "-c", "%T", folder).strip()
+            problems += compare({n: artifacts[n] for n in packed if n in artifacts}, packed,
+                                f"packing again under umask {umask:04o} on {where}")
+        finally:
+            shutil.rmtree(folder)
+    return problems
+
+
 def build_all(tree, presets, builder):
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
         return {k: v for found in pool.map(lambda p: build(tree, p, builder), presets)
@@ -158,136 +188,15 @@ def unpack(release, into):
         return os.path.join(into, t.getnames()[0].split("/")[0])
 
 
-def ar_members(path):
-    """Each member of an ar archive: its header, less the mode, and its
-    bytes; and the modes."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if not data.startswith(b"!<arch>\n"):
-        return None, None
-    members, modes, at = [], [], 8
-    while at < len(data):
-        header = data[at:at + 60]
-        size = int(header[48:58])
-        members.append((header[:40] + header[48:], data[at + 60:at + 60 + size]))
-        modes.append(header[40:48].strip().decode())
-        at += 60 + size + size % 2
-    return members, modes
-
-
-def only_member_modes(first, second):
-    """Whether two .deb files differ only in their members' modes, the first's
-    being those of umask 022."""
-    (a, a_modes), (b, _) = ar_members(first), ar_members(second)
-    return a is not None and a == b and set(a_modes) == {"100644"}
-
-
-def checksum_holds(path):
-    """Whether a .sha256 file names its package's own checksum."""
-    package = path[:-len(".sha256")]
-    with open(path) as f, open(package, "rb") as p:
-        return f.read().split()[0] == hashlib.sha256(p.read()).hexdigest()
-
-
-def sbom_holds(first, second):
-    """Whether two SBOMs of packages that differ are the same but for the
-    package's hashes and the serial number made from them, each naming its
-    own package's."""
-    documents = []
-    for path in (first, second):
-        with open(path) as f, open(path[:-len(".cdx.json")], "rb") as p:
-            bom = json.load(f)
-            data = p.read()
-        want = [{"alg": "SHA-256", "content": hashlib.sha256(data).hexdigest()},
-                {"alg": "SHA-512", "content": hashlib.sha512(data).hexdigest()}]
-        if bom["metadata"]["component"].pop("hashes") != want:
-            return False
-        bom.pop("serialNumber")
-        documents.append(bom)
-    return documents[0] == documents[1]
-
-
-def sums_hold(first, second, umasked):
-    """Whether two SHA256SUMS differ only in the lines of files that differ
-    by the umask alone, and each holds for its own folder."""
-    def sums(path):
-        with open(path) as f:
-            return dict(reversed(line.rstrip("\n").split("  ", 1)) for line in f)
-    a, b = sums(first), sums(second)
-    allowed = {n for n in a if re.sub(r"\.(sha256|cdx\.json)$", "", n) in umasked}
-    return a.keys() == b.keys() and {n for n in a if a[n] != b[n]} <= allowed and all(
-        not subprocess.run(["sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS"],
-                           cwd=os.path.dirname(path), capture_output=True).returncode
-        for path in (first, second))
-
-
-def provenance_holds(first, second, umasked, keyring):
-    """Whether two provenance files differ only in the hashes of the
-    subjects in UMASKED, each naming its own folder's files and signed."""
-    statements = []
-    for path in (first, second):
-        opened = envelope(path)
-        if opened is None or not opened[2]:
-            return False
-        kind, payload, signatures = opened
-        with tempfile.TemporaryDirectory() as tmp:
-            signed, sig = os.path.join(tmp, "pae"), os.path.join(tmp, "sig")
-            with open(signed, "wb") as f:
-                f.write(pae(kind, payload))
-            for signature in signatures:
-                with open(sig, "wb") as f:
-                    f.write(signature)
-                if subprocess.run(["gpgv", "--keyring", keyring, sig, signed],
-                                  capture_output=True).returncode:
-                    return False
-        statement = json.loads(payload)
-        for subject in statement["subject"]:
-            with open(os.path.join(os.path.dirname(path), subject["name"]), "rb") as f:
-                if subject["digest"]["sha256"] != hashlib.sha256(f.read()).hexdigest():
-                    return False
-            if subject["name"] in umasked:
-                subject["digest"].pop("sha256")
-        statements.append(statement)
-    return statements[0] == statements[1]
-
-
-def compare(first, second, what, keyring=None):
-    problems, umasked = [], set()
-    # The provenance, SHA256SUMS and its signature last: they follow what
-    # they list.
-    names = sorted(set(first) | set(second),
-                   key=lambda n: (2 if "SHA256SUMS" in n else n.endswith(".intoto.jsonl"), n))
-    for name in names:
+def compare(first, second, what):
+    problems = []
+    for name in sorted(set(first) | set(second)):
         if name not in first or name not in second:
             problems.append(f"{name}: made by {what} only" if name in second
                             else f"{name}: not made by {what}")
             continue
         p = subprocess.run(["cmp", first[name], second[name]], capture_output=True, text=True)
-        if not p.returncode:
-            continue
-        if name.endswith(".deb") and only_member_modes(first[name], second[name]):
-            print(f"{name}: the same in {what} but for the modes of its own members, "
-                  f"which follow the umask")
-            umasked.add(name)
-        elif (name.endswith(".sha256") and name[:-len(".sha256")] in umasked
-              and checksum_holds(first[name]) and checksum_holds(second[name])):
-            umasked.add(name)
-        elif (name.endswith(".cdx.json") and name[:-len(".cdx.json")] in umasked
-              and sbom_holds(first[name], second[name])):
-            umasked.add(name)
-        elif name.endswith(".intoto.jsonl") and provenance_holds(
-                first[name], second[name],
-                {os.path.relpath(u, os.path.dirname(name)) for u in umasked}, keyring):
-            umasked.add(name)
-        elif (name.endswith("/SHA256SUMS") and sums_hold(
-                first[name], second[name],
-                {os.path.relpath(u, os.path.dirname(name)) for u in umasked})):
-            umasked.add(name)
-        elif name.endswith("/SHA256SUMS.asc") and name[:-len(".asc")] in umasked and all(
-                not subprocess.run(["gpgv", "--keyring", keyring, side[name], side[name[:-4]]],
-                                   capture_output=True).returncode for side in (first, second)):
-            pass
-        else:
+        if p.returncode:
             problems.append(f"{name}: differs in {what}: {(p.stdout + p.stderr).strip()}")
     return problems
 
@@ -356,8 +265,9 @@ def main():
                 releases.append({os.path.relpath(p, tree): p
                                  for p in glob.glob(os.path.join(tree, DIST))})
             first, second = builds
-            problems = compare(first, second, "the second clone", keys["keyring"])
+            problems = compare(first, second, "the second clone")
             problems += compare(*releases, "the second clone")
+            problems += repacked(trees[0][0], first, here, tmp)
         finally:
             if unmount:
                 unmount()
@@ -383,7 +293,8 @@ def main():
         print(f"reproducible: {len(first)} artifacts of {len(presets)} presets, the release "
               f"folder and the source release, signed, built from two clones (the second under "
               f"umask 077, in Turkish, at UTC+14, as another user with its own git config, in a "
-              f"shuffled folder) and from the release: "
+              f"shuffled folder) and from the release, the .deb files packed again under "
+              f"umask 0002, 0022 and 0077 on tmpfs: "
               f"{'FAILED' if problems else 'all the same'}")
         sys.exit(1 if problems or not first else 0)
 
