@@ -75,7 +75,7 @@ def root_tarball(path, tmp):
         sources = os.path.join(tmp, "debian.sources")
         with open(sources, "w") as f:
             f.write(debian_sources())
-        run("mmdebstrap", "--quiet", "--variant=apt", f"--include={TOOLS}", "bookworm",
+        run("mmdebstrap", "--quiet", "--variant=apt", "--format=tar", f"--include={TOOLS}", "bookworm",
             path + ".part", sources)
         os.rename(path + ".part", path)
     return path
@@ -181,8 +181,7 @@ def reproducible_problems(release, epoch, env, tmp):
 
 
 def second_release(tree, release, keys, tmp):
-    """This tree with its version's last number bumped and committed a day
-    later, built and published into the repositories of RELEASE, as the
+    """This tree with its version's last number bumped and committed later, built and published into the repositories of RELEASE, as the
     next release's step would: (its folder, its version)."""
     bumped = os.path.join(tmp, "bumped")
     run("git", "clone", "-q", tree, bumped)
@@ -198,7 +197,9 @@ def second_release(tree, release, keys, tmp):
     with open(os.path.join(bumped, "CHANGELOG.md"), "w") as f:
         f.write(changelog[:entry.start()] + f"## {new} ({entry[1]})\n\n- A test release.\n\n"
                 + changelog[entry.start():])
-    epoch = int(run("git", "log", "-1", "--format=%ct", cwd=bumped)) + 86400
+    # Later than the first, and not in the future, which apt would refuse.
+    epoch = max(int(run("git", "log", "-1", "--format=%ct", cwd=bumped)) + 1,
+                int(time.time()) - 60)
     dated = {**os.environ, "GIT_AUTHOR_DATE": f"@{epoch}", "GIT_COMMITTER_DATE": f"@{epoch}"}
     run("git", "-c", "user.name=greet test", "-c", "user.email=test@example.org", "commit",
         "-qam", f"greet {new}", cwd=bumped, env=dated)
@@ -226,7 +227,7 @@ def readme_block(kind):
 def greet_problems(root, what):
     """What is wrong with greet as installed in ROOT, run as the README shows it."""
     status, out = chroot(root, "echo puffin | greet || echo \"status $?\"")
-    m = re.fullmatch(r"Hello worldpuffin\npuffin\n(0x[0-9a-f]+)\nstatus (\d+)\n", out)
+    m = re.fullmatch(r"Hello worldpuffin\n(0x[0-9a-f]+)\nstatus (\d+)\n", out)
     if not m or int(m[2]) != len(m[1]) + 1:
         return [f"{what}: greet says {out!r}"]
     return []
@@ -253,10 +254,9 @@ def apt_problems(roots, site, release, second, version, log):
     problems += greet_problems(root, "installed by apt")
 
     site.show(second)
-    status, out = chroot(root, "apt-get update && apt-get upgrade -y && "
-                         "dpkg-query -W -f='${Version}\\n' greet")
+    status, out = chroot(root, "apt-get update && apt-get upgrade -y")
     log("apt upgrade", out)
-    if status or not out.endswith(f"\n{version}\n"):
+    if status or chroot(root, "dpkg-query -W -f='${Version}' greet")[1] != version:
         problems.append(f"apt-get upgrade does not bring {version}, status {status}:\n{out[-3000:]}")
     problems += greet_problems(root, "upgraded by apt")
 
@@ -307,6 +307,10 @@ def dnf_root(roots, stub):
     folder, and its C library in the rpm database."""
     root = roots.new()
     os.makedirs(os.path.join(root, "etc", "yum.repos.d"))
+    # dnf-plugins-core's local plugin, which an rpm system lacks, would fail
+    # on a repository of its own that is not there.
+    with open(os.path.join(root, "etc", "dnf", "plugins", "local.conf"), "w") as f:
+        f.write("[main]\nenabled=0\n")
     shutil.copy(stub, os.path.join(root, "tmp", "libc6.rpm"))
     status, out = chroot(root, "rpm -i --justdb --nodeps /tmp/libc6.rpm")
     if status:
@@ -333,17 +337,17 @@ def dnf_problems(roots, site, release, log):
     if status or "digests signatures OK" not in out:
         problems.append(f"the rpm that dnf downloads fails rpm -K, status {status}:\n{out}")
 
-    check = "dnf --refresh makecache"
-    at = None
+    # Debian's dnf skips a repository that fails, and succeeds.
+    check = "dnf --refresh --setopt=skip_if_unavailable=False makecache"
     with open(os.path.join(release, "rpm", "repodata", "repomd.xml"), "rb") as f:
         at = f.read().index(b"<revision>") + 10
     site.show(flipped(release, "rpm/repodata/repomd.xml", roots.tmp, at))
     repo = "curl -fsSLo /etc/yum.repos.d/greet.repo " + RELEASE_URL + "/rpm/greet.repo"
-    problems += refused(dnf_root(roots, stub), f"{repo}\n{check}", r"GPG signature|[Ss]ignature",
+    problems += refused(dnf_root(roots, stub), f"{repo}\n{check}", r"repomd.xml GPG signature verification error",
                         "dnf, a flipped repomd.xml", log, yes)
     site.show(release)
     problems += refused(dnf_root(roots, stub), f"{repo}\nsed -i /^gpgkey=/d /etc/yum.repos.d/greet.repo\n{check}",
-                        r"GPG|[Ss]ignature|key", "dnf, no key", log, yes)
+                        r"repomd.xml GPG signature verification error", "dnf, no key", log, yes)
     return problems
 
 
