@@ -269,7 +269,7 @@ def apt_problems(roots, site, release, second, version, log):
     with open(os.path.join(second, "apt", "dists", "stable", "InRelease"), "rb") as f:
         at = f.read().index(b"SHA256:\n ") + 9
     site.show(flipped(second, "apt/dists/stable/InRelease", roots.tmp, at))
-    problems += refused(roots.new(), apt, r"BADSIG|not signed", "apt, a flipped InRelease", log)
+    problems += refused(roots.new(), apt, r"BADSIG", "apt, a flipped InRelease", log)
 
     site.show(second)
     for what, keyring in (("apt, no keyring", None),
@@ -282,7 +282,7 @@ def apt_problems(roots, site, release, second, version, log):
         if keyring:
             shutil.copy(os.path.join(root, keyring.lstrip("/")), os.path.join(
                 root, "usr", "share", "keyrings", "greet-archive-keyring.gpg"))
-        problems += refused(root, "apt-get update", r"NO_PUBKEY|not signed", what, log)
+        problems += refused(root, "apt-get update", r"NO_PUBKEY", what, log)
     return problems
 
 

@@ -44,6 +44,7 @@ import atexit
 import glob
 import hashlib
 import json
+import lzma
 import os
 import re
 import shutil
@@ -251,12 +252,35 @@ def provenance_holds(first, second, umasked, keyring):
     return statements[0] == statements[1]
 
 
+def apt_index_holds(first, second, keyring):
+    """Whether two clones' apt indexes of pools whose .deb files differ by
+    the umask alone are the same but for those files' checksums, and each
+    is signed."""
+    def plain(path):
+        if path.endswith(".xz"):
+            with lzma.open(path) as f:
+                text = f.read().decode()
+        else:
+            with open(path) as f:
+                text = f.read()
+        # Release's lines are " checksum size name"; Packages' "Field: value".
+        return re.sub(r"^(MD5sum|SHA1|SHA256|SHA512): .*\n|^ [0-9a-f]{32,} .*\n", "", text,
+                      flags=re.M)
+    if re.search(r"/(InRelease|Release\.gpg)$", first):
+        return all(not subprocess.run(
+            ["gpgv", "--keyring", keyring, path] + ([path[:-4]] if path.endswith(".gpg") else []),
+            capture_output=True).returncode for path in (first, second))
+    return plain(first) == plain(second)
+
+
 def compare(first, second, what, keyring=None):
     problems, umasked = [], set()
     # The provenance, SHA256SUMS and its signature last: they follow what
     # they list.
+    # The apt indexes after the pool they list.
     names = sorted(set(first) | set(second),
-                   key=lambda n: (2 if "SHA256SUMS" in n else n.endswith(".intoto.jsonl"), n))
+                   key=lambda n: (3 if "SHA256SUMS" in n else 2 if n.endswith(".intoto.jsonl")
+                                  else 1 if "/apt/dists/" in n else 0, n))
     for name in names:
         if name not in first or name not in second:
             problems.append(f"{name}: made by {what} only" if name in second
@@ -274,6 +298,9 @@ def compare(first, second, what, keyring=None):
             umasked.add(name)
         elif (name.endswith(".cdx.json") and name[:-len(".cdx.json")] in umasked
               and sbom_holds(first[name], second[name])):
+            umasked.add(name)
+        elif ("/apt/dists/" in name and any("/apt/pool/" in u for u in umasked)
+              and apt_index_holds(first[name], second[name], keyring)):
             umasked.add(name)
         elif name.endswith(".intoto.jsonl") and provenance_holds(
                 first[name], second[name],
