@@ -22,6 +22,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # gives them on the configure line.
 CONTACT = "Example Packager <packager@example.org>"
 
+# Where a test release's folder is served from: the release step writes it
+# into the repositories' own files, and the repository test serves it.
+RELEASE_URL = "http://127.0.0.1:8427"
+
 
 def run(*cmd, binary=False, **kw):
     """The tool's standard output; its whole output if it fails."""
@@ -79,6 +83,16 @@ def pae(payload_type, payload):
     """DSSE's pre-authentication encoding of a payload: what is signed."""
     kind = payload_type.encode()
     return b"DSSEv1 %d %s %d %s" % (len(kind), kind, len(payload), payload)
+
+
+def blocks(path, heading):
+    """The indented blocks of a section of a document, as a reader copies
+    them."""
+    with open(os.path.join(ROOT, path)) as f:
+        text = f.read()
+    section = re.search(rf"^#+ {re.escape(heading)}\n(.*?)(?=^#+ |\Z)", text, re.M | re.S)[1]
+    return [re.sub(r"^    ", "", b, flags=re.M)
+            for b in re.findall(r"(?:^    .*\n)+", section + "\n", re.M)]
 
 
 def components():

@@ -53,7 +53,8 @@ import time
 import zipfile
 
 from installer_test import Wine
-from shared import CONTACT, ROOT, configure_presets, envelope, pae, report, run, signing_env
+from shared import (CONTACT, ROOT, blocks, configure_presets, envelope, pae, report, run,
+                    signing_env)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -151,7 +152,7 @@ def release_problems(release, keyring, ca, cert, tmp):
     names = sorted(os.listdir(release))
     tarball, sums = source_release(release), os.path.join(release, "SHA256SUMS")
     artifacts = [n for n in names if not re.search(
-        r"\.(sha256|cdx\.json|asc|intoto\.jsonl)$|^SHA256SUMS|^authenticode$", n)]
+        r"\.(sha256|cdx\.json|asc|intoto\.jsonl)$|^SHA256SUMS|^(authenticode|apt|rpm)$", n)]
     for kind in (".deb", ".rpm", ".tar.gz", ".zip", "-setup.exe"):
         if not any(n.endswith(kind) for n in artifacts if n != os.path.basename(tarball)):
             problems.append(f"the release has no {kind}: {names}")
@@ -455,16 +456,6 @@ def rebuilt_problems(tree, release, env, tmp):
                 problems.append(f"{preset}: no published signature names the unsigned "
                                 f"{os.path.basename(program)}'s hash")
     return problems
-
-
-def blocks(path, heading):
-    """The indented blocks of a section of a document, as a reader copies
-    them."""
-    with open(os.path.join(ROOT, path)) as f:
-        text = f.read()
-    section = re.search(rf"^#+ {re.escape(heading)}\n(.*?)(?=^#+ |\Z)", text, re.M | re.S)[1]
-    return [re.sub(r"^    ", "", b, flags=re.M)
-            for b in re.findall(r"(?:^    .*\n)+", section + "\n", re.M)]
 
 
 def typed_problems(block, cwd, env, tmp):

@@ -5,6 +5,7 @@
 # that openpgp-key.cmake gives, so that signing again gives the same bytes:
 #   include(openpgp-sign.cmake)
 #   greet_openpgp_sign(GPG KEY TIME FILE)   FILE.asc, detached and armored
+#   greet_openpgp_clearsign(GPG KEY TIME FILE OUT)   OUT, FILE clear-signed
 # Run by CPack once a package is made, before its SBOM is written and its
 # checksum taken, it signs an .rpm, as rpm -K and dnf's gpgcheck expect;
 # the header and payload digests stay those of the unsigned package.
@@ -17,6 +18,16 @@ function(greet_openpgp_sign gpg key time file)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
       ${gpg} --batch --yes --local-user ${key} --faked-system-time=${time}!
       --armor --detach-sign --output ${file}.asc ${file}
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "Signing ${file} with ${key} failed:\n${why}")
+  endif()
+endfunction()
+
+function(greet_openpgp_clearsign gpg key time file out)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+      ${gpg} --batch --yes --local-user ${key} --faked-system-time=${time}!
+      --clearsign --output ${out} ${file}
     RESULT_VARIABLE failed ERROR_VARIABLE why)
   if(failed)
     message(FATAL_ERROR "Signing ${file} with ${key} failed:\n${why}")

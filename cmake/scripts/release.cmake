@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # The release, in one folder. From the top of the source tree:
-#   cmake [-DCONTACT="Name <address>"] -P cmake/scripts/release.cmake
+#   cmake [-DCONTACT="Name <address>"] -DGREET_RELEASE_URL=URL [-DPREVIOUS=DIR]
+#     -P cmake/scripts/release.cmake
 # configures, builds and packages every preset that ships (those that
 # CMakePresets.json's workflows build, less the sanitized ones and those
 # whose packages are named as a variant), makes the source release, and
@@ -9,13 +10,16 @@
 # build/release-X.Y.Z/. The provenance, greet-X.Y.Z.intoto.jsonl, names
 # them all and what made them (provenance.cmake); SHA256SUMS lists them and
 # it, and with GREET_SIGNING_KEY both are signed, SHA256SUMS as
-# SHA256SUMS.asc. The keys of
+# SHA256SUMS.asc. Its apt/ and rpm/ repositories (repositories.cmake) are
+# served from GREET_RELEASE_URL, where the folder is published, and hold
+# the packages of the previous release folder PREVIOUS too. The keys of
 # GREET_SIGNING_KEY, GREET_CODESIGN_CERT and GREET_CODESIGN_KEY sign as
 # packaging does; the step ends by saying what is signed, and how.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/provenance.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/repositories.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
@@ -32,6 +36,15 @@ endfunction()
 find_program(gpg gpg)
 greet_signing_key("${gpg}" 0 key time)
 greet_codesign_mode(mode)
+if(NOT GREET_RELEASE_URL)
+  message(FATAL_ERROR "release: -DGREET_RELEASE_URL=URL, where the release folder is served, "
+    "is not given")
+endif()
+if(NOT DEFINED PREVIOUS)
+  set(PREVIOUS "")
+elseif(NOT IS_DIRECTORY "${PREVIOUS}/apt" OR NOT IS_DIRECTORY "${PREVIOUS}/rpm")
+  message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} is not a release folder with apt/ and rpm/")
+endif()
 
 # A configure preset's cache variables, as CMake resolves its inherits: a
 # JSON object.
@@ -136,6 +149,9 @@ if(NOT key STREQUAL "")
       --export-options export-minimal ${certificate}
     OUTPUT_FILE ${release}/greet-signing-key.asc COMMAND_ERROR_IS_FATAL ANY)
 endif()
+
+greet_repositories(${release} "${PREVIOUS}" "${GREET_RELEASE_URL}"
+  ${CPACK_GREET_SOURCE_DATE_EPOCH} "${CPACK_GREET_GPG}" "${key}" "${time}")
 
 # The provenance names every file so far; SHA256SUMS then lists it too.
 execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY ${source}
@@ -242,6 +258,12 @@ if(key STREQUAL "")
   string(APPEND unsigned "\n  ${provenance} (no GREET_SIGNING_KEY: its envelope has no signature)")
 else()
   string(APPEND signed "\n  ${provenance}: DSSE, OpenPGP by ${key}")
+endif()
+if(key STREQUAL "")
+  string(APPEND unsigned "\n  apt/dists/stable/Release, rpm/repodata/repomd.xml (no GREET_SIGNING_KEY)")
+else()
+  string(APPEND signed "\n  apt/dists/stable/Release: OpenPGP (InRelease, Release.gpg), by ${key}"
+    "\n  rpm/repodata/repomd.xml: OpenPGP (repomd.xml.asc), by ${key}")
 endif()
 if(EXISTS ${release}/SHA256SUMS.asc)
   string(APPEND signed "\n  SHA256SUMS: OpenPGP (SHA256SUMS.asc), by ${key}")

@@ -1,0 +1,173 @@
+# SPDX-FileCopyrightText: 2026 The greet developers
+# SPDX-License-Identifier: MIT
+# The apt and rpm repositories of a release, for release.cmake:
+#   include(repositories.cmake)
+#   greet_repositories(RELEASE PREVIOUS URL EPOCH GPG KEY TIME)
+# adds to the folder RELEASE apt/ (dists/stable, its pool and, with a KEY,
+# InRelease, Release.gpg and greet-archive-keyring.gpg; greet.sources) and
+# rpm/ (every .rpm, repodata/ by createrepo_c, with a KEY repomd.xml.asc;
+# greet.repo), holding the .deb and .rpm files of RELEASE and those of the
+# repositories of the release folder PREVIOUS, if not empty. URL is where
+# the release folder is served. Every time they hold is EPOCH's, and KEY
+# signs at TIME (greet_signing_key), so that the same folder gives the
+# same bytes. Or, on a folder of packages, as a later release's would be:
+#   cmake -DRELEASE=DIR [-DPREVIOUS=DIR] -DGREET_RELEASE_URL=URL -DEPOCH=N -P repositories.cmake
+
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/openpgp-sign.cmake)
+
+function(greet_repositories release previous url epoch gpg key time)
+  if(url STREQUAL "")
+    message(FATAL_ERROR "release: GREET_RELEASE_URL, where the release folder is served, is not given")
+  endif()
+  string(REGEX REPLACE "/+$" "" url "${url}")
+  foreach(tool IN ITEMS apt-ftparchive createrepo_c)
+    find_program(${tool} ${tool})
+    if(NOT ${tool})
+      message(FATAL_ERROR "release: there is no ${tool} (Debian: apt-utils, createrepo-c)")
+    endif()
+  endforeach()
+  foreach(kind IN ITEMS apt rpm)
+    file(REMOVE_RECURSE ${release}/${kind})
+    if(NOT previous STREQUAL "" AND NOT IS_DIRECTORY ${previous}/${kind})
+      message(FATAL_ERROR "release: the previous release ${previous} has no ${kind}/")
+    endif()
+  endforeach()
+
+  # The pool keeps every release's packages. A name published once is
+  # never given other bytes: apt would refuse them.
+  set(apt ${release}/apt)
+  if(NOT previous STREQUAL "")
+    file(COPY ${previous}/apt/pool DESTINATION ${apt})
+  endif()
+  file(GLOB debs LIST_DIRECTORIES false ${release}/*.deb)
+  foreach(deb IN LISTS debs)
+    cmake_path(GET deb FILENAME name)
+    string(REGEX REPLACE "_.*" "" package "${name}")
+    string(SUBSTRING "${package}" 0 1 initial)
+    set(pooled ${apt}/pool/main/${initial}/${package}/${name})
+    if(EXISTS ${pooled})
+      file(SHA256 ${pooled} was)
+      file(SHA256 ${deb} now)
+      if(NOT was STREQUAL now)
+        message(FATAL_ERROR "release: ${name} is already published, with other bytes")
+      endif()
+    endif()
+    file(COPY ${deb} DESTINATION ${apt}/pool/main/${initial}/${package})
+  endforeach()
+  file(GLOB_RECURSE pool LIST_DIRECTORIES false RELATIVE ${apt} ${apt}/pool/*.deb)
+  list(SORT pool)
+  set(architectures "")
+  foreach(deb IN LISTS pool)
+    if(deb MATCHES "_([a-z0-9]+)\\.deb$" AND NOT CMAKE_MATCH_1 STREQUAL "all")
+      list(APPEND architectures ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES architectures)
+  list(SORT architectures)
+  if(NOT architectures)
+    message(FATAL_ERROR "release: no .deb to publish")
+  endif()
+
+  # apt-ftparchive walks a folder in the order the file system lists it:
+  # each index is made from a sorted list of files instead.
+  set(work ${release}/apt-work)
+  file(REMOVE_RECURSE ${work})
+  file(MAKE_DIRECTORY ${work})
+  set(config "Dir { ArchiveDir \"${apt}\"; CacheDir \"${work}\"; FileListDir \"${work}\"; };\n")
+  string(APPEND config "Default { Packages::Compress \". xz\"; };\n")
+  foreach(arch IN LISTS architectures)
+    set(list "")
+    foreach(deb IN LISTS pool)
+      if(deb MATCHES "_(${arch}|all)\\.deb$")
+        string(APPEND list "${deb}\n")
+      endif()
+    endforeach()
+    file(WRITE ${work}/${arch}.list "${list}")
+    file(MAKE_DIRECTORY ${apt}/dists/stable/main/binary-${arch})
+  endforeach()
+  list(JOIN architectures " " listed)
+  string(APPEND config "Tree \"dists/stable\" { Sections \"main\"; Architectures \"${listed}\";"
+    " FileList \"$(ARCH).list\"; };\n")
+  file(WRITE ${work}/generate.conf "${config}")
+  execute_process(COMMAND ${apt-ftparchive} --quiet=2 --no-contents generate ${work}/generate.conf
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "release: apt-ftparchive generate failed:\n${why}")
+  endif()
+
+  # Release's date is the release's own, in RFC 2822's form, as apt reads it.
+  set(now "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S UTC" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${now}")
+  set(fields "")
+  foreach(field IN ITEMS "Origin=greet" "Label=greet" "Suite=stable" "Codename=stable"
+      "Date=${date}" "Architectures=${listed}" "Components=main"
+      "Description=greet, the releases of its developers")
+    list(APPEND fields -o "APT::FTPArchive::Release::${field}")
+  endforeach()
+  execute_process(COMMAND ${apt-ftparchive} ${fields} release .
+    WORKING_DIRECTORY ${apt}/dists/stable OUTPUT_FILE ${work}/Release
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "release: apt-ftparchive release failed:\n${why}")
+  endif()
+  file(RENAME ${work}/Release ${apt}/dists/stable/Release)
+  file(REMOVE_RECURSE ${work})
+
+  file(WRITE ${apt}/greet.sources "Types: deb\nURIs: ${url}/apt\nSuites: stable\n"
+    "Components: main\nSigned-By: /usr/share/keyrings/greet-archive-keyring.gpg\n")
+
+  # rpm/ holds the packages themselves: primary.xml records each file's
+  # time, which is set to the release's.
+  set(rpm ${release}/rpm)
+  file(MAKE_DIRECTORY ${rpm})
+  if(NOT previous STREQUAL "")
+    file(GLOB rpms LIST_DIRECTORIES false ${previous}/rpm/*.rpm)
+    file(COPY ${rpms} DESTINATION ${rpm})
+  endif()
+  file(GLOB rpms LIST_DIRECTORIES false ${release}/*.rpm)
+  file(COPY ${rpms} DESTINATION ${rpm})
+  file(GLOB rpms LIST_DIRECTORIES false ${rpm}/*.rpm)
+  foreach(package IN LISTS rpms)
+    execute_process(COMMAND touch --no-dereference --date=@${epoch} ${package}
+      COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+  execute_process(COMMAND ${createrepo_c} --quiet --no-database --revision ${epoch}
+      --set-timestamp-to-revision --workers 1 ${rpm}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE why ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "release: createrepo_c failed:\n${why}")
+  endif()
+  file(WRITE ${rpm}/greet.repo "[greet]\nname=greet\nbaseurl=${url}/rpm\nenabled=1\n"
+    "gpgcheck=1\nrepo_gpgcheck=1\ngpgkey=${url}/greet-signing-key.asc\n")
+
+  if(NOT key STREQUAL "")
+    set(stable ${apt}/dists/stable)
+    greet_openpgp_clearsign(${gpg} ${key} ${time} ${stable}/Release ${stable}/InRelease)
+    greet_openpgp_sign(${gpg} ${key} ${time} ${stable}/Release)
+    file(RENAME ${stable}/Release.asc ${stable}/Release.gpg)
+    greet_openpgp_sign(${gpg} ${key} ${time} ${rpm}/repodata/repomd.xml)
+    # The keyring apt is given: the signing key's certificate, binary, as
+    # greet-signing-key.asc holds it.
+    string(REPLACE "!" "" certificate "${key}")
+    execute_process(COMMAND ${gpg} --batch --export --export-options export-minimal
+        ${certificate}
+      OUTPUT_FILE ${apt}/greet-archive-keyring.gpg COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  if(NOT DEFINED RELEASE OR NOT DEFINED EPOCH)
+    message(FATAL_ERROR "usage: cmake -DRELEASE=DIR [-DPREVIOUS=DIR] -DGREET_RELEASE_URL=URL "
+      "-DEPOCH=N -P repositories.cmake")
+  endif()
+  find_program(gpg gpg)
+  greet_signing_key("${gpg}" ${EPOCH} key time)
+  greet_repositories(${RELEASE} "${PREVIOUS}" "${GREET_RELEASE_URL}" ${EPOCH} "${gpg}"
+    "${key}" "${time}")
+endif()
+
+cmake_policy(POP)
