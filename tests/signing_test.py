@@ -133,13 +133,6 @@ def source_release(folder):
                 if re.fullmatch(r"greet-[^-]+\.tar\.gz", os.path.basename(p)))
 
 
-def publish(tree, env):
-    """The release folder of TREE, made by the release step, and its output."""
-    out = run("cmake", f"-DCONTACT={CONTACT}", "-P", "cmake/scripts/release.cmake",
-              cwd=tree, env=env)
-    return glob.glob(os.path.join(tree, "build", "release-*"))[0], out
-
-
 def folder_files(release):
     """Every file of a release folder, by its path there."""
     return {os.path.relpath(os.path.join(d, f), release)
