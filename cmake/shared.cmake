@@ -17,12 +17,12 @@ endfunction()
 # A purl's name or version: what is not a letter, digit or one of ._~-: is
 # percent-encoded (a Debian version may hold a +). An epoch's colon stays
 # as it is: a purl encodes no colon.
-function(greet_purl_encode out version)
+function(greet_purl_encode out text)
   set(encoded "")
-  string(LENGTH "${version}" length)
+  string(LENGTH "${text}" length)
   math(EXPR last "${length} - 1")
   foreach(i RANGE ${last})
-    string(SUBSTRING "${version}" ${i} 1 c)
+    string(SUBSTRING "${text}" ${i} 1 c)
     if(c MATCHES "[A-Za-z0-9._~:-]")
       string(APPEND encoded "${c}")
     else()
@@ -32,6 +32,16 @@ function(greet_purl_encode out version)
     endif()
   endforeach()
   set(${out} "${encoded}" PARENT_SCOPE)
+endfunction()
+
+# The folder NSIS's stubs and plug-ins are in, as makensis says.
+function(greet_nsis_dir out)
+  find_program(makensis makensis)
+  execute_process(COMMAND ${makensis} -HDRINFO OUTPUT_VARIABLE info COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT info MATCHES "NSISDIR=([^,\n]+)")
+    message(FATAL_ERROR "makensis -HDRINFO names no NSISDIR:\n${info}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
 # Seconds since 1970 of a UTC date and time: days from the civil date, after

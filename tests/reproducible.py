@@ -24,10 +24,10 @@ dev workflow's tests there and builds every preset again, with the OpenPGP
 key and the first clone's published Authenticode signatures.  The presets
 are those of CMakePresets.json's workflows, less the sanitized builds,
 which nobody ships.  The programs, packages, checksum files, SBOMs,
-signatures, the source release and the release folder are compared byte
-for byte; a difference is named with its file and first differing offset.
-No two presets may make packages of one name: a release puts them all
-side by side.
+signatures, the source release and the release folder with its provenance
+and repositories are compared byte for byte; a difference is named with
+its file and first differing offset.  No two presets may make packages of
+one name: a release puts them all side by side.
 
 With --keep, the trees, the keys (keys.json) and the release step's
 output (release.log) are left in DIR, for tests/signing_test.py, which can

@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 """What the test scripts and the benchmark share: running a tool, saying
-what was found, the project's presets and component table, and the release's
-provenance envelope."""
+what was found, the project's presets and component table, the release's
+provenance envelope, and a releaser's throwaway keys and timestamp server."""
 
 import base64
 import hashlib
@@ -14,7 +14,6 @@ import shlex
 import subprocess
 import sys
 import threading
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -243,8 +242,8 @@ def code_signing(tmp):
 def timestamp_authority(tmp):
     """An RFC 3161 timestamp server on 127.0.0.1, of the CA that
     code_signing(TMP) made, as a releaser's GREET_CODESIGN_TIMESTAMP names
-    one: openssl ts answering each request, its clock the time it started.
-    Returns its URL; it serves until this process ends."""
+    one: openssl ts answering each request. Returns its URL; it serves
+    until this process ends."""
     config = os.path.join(tmp, "tsa.cnf")
     with open(config, "w") as f:
         f.write(f"""[tsa]
@@ -259,16 +258,14 @@ default_policy = 1.3.6.1.4.1.0.1
 digests = sha256, sha384, sha512
 ess_cert_id_alg = sha256
 """)
-    started = int(time.time())
-
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_POST(self):
             query = self.rfile.read(int(self.headers["Content-Length"]))
-            # The same request, the same serial number.
+            # Each request a serial number of its own, with no counter to keep.
             with open(os.path.join(tmp, "tsa.serial"), "w") as f:
                 f.write(hashlib.sha256(query).hexdigest()[:16] + "\n")
-            p = subprocess.run(["faketime", f"@{started}", "openssl", "ts", "-reply",
-                                "-config", config, "-queryfile", "/dev/stdin", "-out", "-"],
+            p = subprocess.run(["openssl", "ts", "-reply", "-config", config,
+                                "-queryfile", "/dev/stdin", "-out", "-"],
                                input=query, capture_output=True)
             self.send_response(500 if p.returncode else 200)
             self.send_header("Content-Type", "application/timestamp-reply")

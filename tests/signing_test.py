@@ -9,29 +9,43 @@ receivers do: the one tests/reproducible.py made, and left in DIR.
 or side by side: it waits for what it checks to be made.
 
 In the first clone's release folder, every artifact must have its checksum
-file (and each binary one its SBOM), and sha256sum -c SHA256SUMS must check
-every file there. gpgv and Sequoia's sqv must accept SHA256SUMS.asc and the
-source release's signature with the key's keyring; rpm -K, with an rpm
-database that holds only that key, must show each .rpm's signature, not
-only its digests, and rpmlint must find it signed; osslsigncode verify
--CAfile must accept each installer, the greet.exe of each zip, the PATH
-editor that the installer packed and the Uninstall.exe that the 64-bit
-installer installs under wine; and each of them must refuse its file with
-one byte flipped. The provenance's DSSE envelope must verify with gpgv
-over its PAE, also by RELEASING.md's commands as typed, and name exactly
-the folder's other files with their hashes, the commit, the source
+file and its SBOM, and sha256sum -c SHA256SUMS must check every file there.
+Every OpenPGP signature is checked with the greet-signing-key.asc that the
+folder publishes, which must hold that one certificate: gpgv and Sequoia's
+sqv must accept SHA256SUMS.asc and the source release's signature; rpm -K,
+with an rpm database that holds only that key, must show each .rpm's
+signature by the signing subkey, and rpmlint must find it signed.
+osslsigncode verify must accept each installer, what it unpacks (the PATH
+editor and the plug-ins win/installer.cmake names, and nothing else), the
+greet.exe of each zip and the Uninstall.exe that the 64-bit installer
+installs under wine, also as of a day after the code-signing certificate
+has expired, by their timestamps; and each of them must refuse its file
+with one byte flipped. The provenance's DSSE envelope must verify with
+gpgv over its PAE, also by RELEASING.md's commands as typed, and name
+exactly the folder's other files with their hashes, the commit, the source
 release, the shipped presets with their options, their toolchains'
 packages as dpkg-query finds them here, and the release's time; a payload
 changed after signing, and a subject left out and signed again, must be
-found. (That the second clone's release and the source
-release's rebuild with the published signatures are the same bytes is
-reproducible.py's check.) The Windows packages made again from the source
-release without the keys must be unsigned, and their programs' hashes must
-name the published signatures. The signed 64-bit packages must pass their
-tests under wine. Without a key nothing is signed: the tarball is the same
-and the .rpm has the signed one's header and payload digests; a key that
-is not there, or half of a certificate's pair, stops packaging with its
-name.
+found.
+
+The documents' commands run as a reader types them, with a fresh HOME in a
+folder of the release's files alone: the README's checks of a download,
+which must also refuse a .deb with one byte flipped; PACKAGING.md's
+rebuild from the source release, which must give the release's .deb and
+.tar.gz, and its uscan setting, against the folder served on 127.0.0.1,
+which must refuse a flipped tarball; and RELEASING.md's rebuild with the
+published Authenticode signatures. (That the second clone's release and
+the source release's rebuild are the same bytes is reproducible.py's
+check.) The Windows packages made again from the source release without
+the keys must be unsigned, and their programs' hashes must name the
+published signatures. The signed 64-bit packages must pass their tests
+under wine. The code-signing key as a file must sign as the token does,
+and without a timestamp a signature must fail once its certificate has
+expired; the primary key's fingerprint must sign as its subkey does.
+Without a key nothing is signed: the tarball is the same and the .rpm has
+the signed one's header and payload digests; a key that is not there, one
+whose passphrase gpg-agent lacks, or half of a certificate's pair, stops
+packaging with its name.
 """
 
 import argparse
@@ -58,7 +72,7 @@ from shared import (CONTACT, ROOT, blocks, configure_presets, envelope, pae, rep
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
-         "faketime": "faketime", "7z": "p7zip-full", "uscan": "devscripts", "jq": "jq"}
+         "7z": "p7zip-full", "uscan": "devscripts", "jq": "jq"}
 
 
 def flipped(path, tmp, at=None):
@@ -219,20 +233,15 @@ def write_envelope(path, kind, payload, signatures):
     return path
 
 
-def reader_refuses(release, path, keyring, tmp):
+def reader_refuses(release, path, keyring, tmp, name):
     """What RELEASING.md's check of the provenance finds wrong, run as typed
-    by a reader in a folder of the release's files, with PATH there as the
-    provenance and the keyring as greet.gpg."""
-    name = os.path.basename(provenance_of(release))
-    version = re.fullmatch(r"greet-(.*)\.intoto\.jsonl", name)[1]
-    folder = os.path.join(tmp, "provenance-reader")
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    for entry in os.listdir(release):
-        os.symlink(path if entry == name else os.path.join(release, entry),
-                   os.path.join(folder, entry))
+    by a reader (reader(), as NAME) in a folder of the release's files, with
+    PATH there as the provenance and the keyring as greet.gpg."""
+    provenance = os.path.basename(provenance_of(release))
+    version = re.fullmatch(r"greet-(.*)\.intoto\.jsonl", provenance)[1]
+    folder, env = reader(tmp, name, release)
+    shutil.copy(path, os.path.join(folder, provenance))
     shutil.copy(keyring, os.path.join(folder, "greet.gpg"))
-    env = {"PATH": os.environ["PATH"], "HOME": folder, "LC_ALL": "C.UTF-8"}
     return [p for b in blocks("docs/RELEASING.md", "The provenance")
             for p in typed_problems(b.replace("<version>", version), folder, env, tmp)]
 
@@ -243,7 +252,7 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     signing, or a subject left out and signed again."""
     path = provenance_of(release)
     problems = provenance_problems(release, path, keyring, tree, key, tmp)
-    problems += reader_refuses(release, path, keyring, tmp)
+    problems += reader_refuses(release, path, keyring, tmp, "provenance-reader")
     kind, payload, signatures = envelope(path)
 
     changed = json.loads(payload)
@@ -252,7 +261,7 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
                               json.dumps(changed).encode(), signatures)
     if not any("gpgv" in p for p in provenance_problems(release, tampered, keyring, tree, key, tmp)):
         problems.append("provenance_problems accepts a payload changed after signing")
-    if not reader_refuses(release, tampered, keyring, tmp):
+    if not reader_refuses(release, tampered, keyring, tmp, "provenance-reader-tampered"):
         problems.append("the reader's commands accept a payload changed after signing")
 
     dropped = json.loads(payload)

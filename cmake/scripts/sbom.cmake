@@ -245,11 +245,7 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     # uninstaller, as they are packed, and NSIS's stub and plug-ins. The
     # stub is Debian's file as makensis takes it, before it writes setup's
     # icon, version and manifest into its copy.
-    execute_process(COMMAND makensis -HDRINFO OUTPUT_VARIABLE info COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT info MATCHES "NSISDIR=([^,\n]+)")
-      message(FATAL_ERROR "SBOM: makensis -HDRINFO names no NSISDIR:\n${info}")
-    endif()
-    set(nsis "${CMAKE_MATCH_1}")
+    greet_nsis_dir(nsis)
     set(stub "${nsis}/Stubs/lzma_solid-${CPACK_GREET_NSIS_TARGET}")
     debian_file(c nsis:stub "${stub}" "${nsis_licence}" "the NSIS stub that setup and the uninstaller run")
     append(components "${c}")
