@@ -14,8 +14,9 @@ case, with apt run in them by chroot; the release folder is served on
 127.0.0.1, at the address the release step was given.
 
 The repositories published again from the release's own packages must be
-the same bytes. The README's commands install greet with apt, and greet
-says what it says; a second release, this tree with its version bumped,
+the same bytes; the release step, given this release as the previous one,
+must stop before it builds and leave it whole. The README's commands
+install greet with apt, and greet says what it says; a second release, this tree with its version bumped,
 built here and published into the same repositories, is what apt-get
 upgrade brings; apt must refuse a .deb of the pool or an InRelease with one
 byte flipped, and the repository with no keyring or another key's. The
@@ -149,17 +150,21 @@ def publish(release, epoch, env, previous=None):
     run(*cmd, "-P", SCRIPT, env=env)
 
 
+def tree_bytes(top):
+    """Each file under TOP, by its path there: its bytes."""
+    found = {}
+    for d, _, fs in os.walk(top):
+        for f in fs:
+            with open(os.path.join(d, f), "rb") as g:
+                found[os.path.relpath(os.path.join(d, f), top)] = g.read()
+    return found
+
+
 def same_trees(a, b):
     """The files that differ, or are in one tree only."""
-    def files(top):
-        return {os.path.relpath(os.path.join(d, f), top): os.path.join(d, f)
-                for d, _, fs in os.walk(top) for f in fs}
-    fa, fb = files(a), files(b)
+    fa, fb = tree_bytes(a), tree_bytes(b)
     problems = [f"{n}: in one of them only" for n in sorted(fa.keys() ^ fb.keys())]
-    for name in sorted(fa.keys() & fb.keys()):
-        with open(fa[name], "rb") as x, open(fb[name], "rb") as y:
-            if x.read() != y.read():
-                problems.append(f"{name}: differs")
+    problems += [f"{n}: differs" for n in sorted(fa.keys() & fb.keys()) if fa[n] != fb[n]]
     return problems
 
 
@@ -180,8 +185,25 @@ def reproducible_problems(release, epoch, env, tmp):
     return problems
 
 
+def republish_problems(tree, release, env):
+    """The release step, given this very release as the previous one: it
+    must stop before it builds, and leave that folder as it was."""
+    before = tree_bytes(release)
+    p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", f"-DPREVIOUS={release}",
+                        "-P", os.path.join("cmake", "scripts", "release.cmake")],
+                       cwd=tree, env=env, capture_output=True, text=True)
+    problems = []
+    if not p.returncode or "already publishes greet" not in p.stderr:
+        problems.append(f"the release step takes a previous release of its own version:\n"
+                        f"{p.stdout[-2000:]}{p.stderr[-2000:]}")
+    if tree_bytes(release) != before:
+        problems.append("the release step, refusing it, changed the previous release folder")
+    return problems
+
+
 def second_release(tree, release, keys, tmp):
-    """This tree with its version's last number bumped and committed later, built and published into the repositories of RELEASE, as the
+    """This tree with its version's last number bumped and committed later,
+    built and published into the repositories of RELEASE, as the
     next release's step would: (its folder, its version)."""
     bumped = os.path.join(tmp, "bumped")
     run("git", "clone", "-q", tree, bumped)
@@ -385,6 +407,7 @@ def main():
 
     with tempfile.TemporaryDirectory(dir=made) as tmp:
         problems = reproducible_problems(release, epoch, env, tmp)
+        problems += republish_problems(tree, release, env)
         roots = Roots(root_tarball(os.path.abspath(opts.root or os.path.join(made, "bookworm.tar")),
                                    tmp), tmp)
         second, version = second_release(tree, release, keys, tmp)

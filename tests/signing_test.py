@@ -67,8 +67,8 @@ import time
 import zipfile
 
 from installer_test import Wine
-from shared import (CONTACT, ROOT, blocks, configure_presets, envelope, pae, report, run,
-                    signing_env)
+from shared import (CONTACT, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
+                    report, run, signing_env)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -332,6 +332,8 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
             problems.append(f"the source, {source}, is not among the resolved dependencies")
     if definition["externalParameters"].get("commit") != commit:
         problems.append(f"the commit is not {commit}")
+    if definition["externalParameters"].get("releaseUrl") != RELEASE_URL:
+        problems.append(f"the release URL is not {RELEASE_URL}")
 
     presets = [{"name": name, "cacheVariables": {
         **preset["cache"], "CPACK_PACKAGE_CONTACT": CONTACT,

@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The release's provenance, for release.cmake:
 #   include(provenance.cmake)
-#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH GPG KEY TIME PRESETS...)
+#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH URL PREVIOUS GPG KEY TIME PRESETS...)
 # writes FILE, one DSSE envelope on one line (.intoto.jsonl), holding an
 # in-toto Statement v1 with a SLSA Provenance v1 predicate: every file then
 # in the folder RELEASE as a subject with its SHA-256; the commit and the
-# source release; each preset of PRESETS (a name and the JSON object of its
+# source release; the URL its repositories name, and the SHA256SUMS of the
+# release folder PREVIOUS whose packages they keep, if any; each preset of PRESETS (a name and the JSON object of its
 # cache variables, by turns) and the Debian packages of its toolchain, as
 # dpkg-query finds them; and SOURCE_DATE_EPOCH (EPOCH) as the build's start
 # and end, so that it is as reproducible as what it names. KEY (from
@@ -132,7 +133,7 @@ function(rfc3339 out seconds)
   set(${out} ${time} PARENT_SCOPE)
 endfunction()
 
-function(greet_provenance file release source commit epoch gpg key time)
+function(greet_provenance file release source commit epoch url previous gpg key time)
   cmake_path(GET file FILENAME own)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
   list(REMOVE_ITEM files ${own})
@@ -194,7 +195,17 @@ function(greet_provenance file release source commit epoch gpg key time)
         \"presets\": [${served}]}}")
   endforeach()
 
-  set(external "{\"commit\": \"${commit}\", \"presets\": ${presets}}")
+  if(NOT previous STREQUAL "")
+    cmake_path(GET previous FILENAME folder)
+    file(SHA256 ${previous}/SHA256SUMS hash)
+    greet_json_string(quoted "${folder}/SHA256SUMS")
+    string(JSON n LENGTH "${dependencies}")
+    string(JSON dependencies SET "${dependencies}" ${n} "{\"name\": ${quoted},
+      \"digest\": {\"sha256\": \"${hash}\"}, \"annotations\": {\"role\": \"previous release\"}}")
+  endif()
+
+  greet_json_string(quoted "${url}")
+  set(external "{\"commit\": \"${commit}\", \"releaseUrl\": ${quoted}, \"presets\": ${presets}}")
   # Tracked files changed since the commit are built, though the source
   # release holds the commit: the statement says so rather than hide it.
   execute_process(COMMAND git status --porcelain --untracked-files=no

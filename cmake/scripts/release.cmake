@@ -42,8 +42,23 @@ if(NOT GREET_RELEASE_URL)
 endif()
 if(NOT DEFINED PREVIOUS)
   set(PREVIOUS "")
-elseif(NOT IS_DIRECTORY "${PREVIOUS}/apt" OR NOT IS_DIRECTORY "${PREVIOUS}/rpm")
-  message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} is not a release folder with apt/ and rpm/")
+elseif(NOT IS_DIRECTORY "${PREVIOUS}/apt" OR NOT IS_DIRECTORY "${PREVIOUS}/rpm"
+    OR NOT EXISTS "${PREVIOUS}/SHA256SUMS")
+  message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} is not a release folder with apt/, rpm/ "
+    "and SHA256SUMS")
+else()
+  # Packages of this version in the previous release would be the same
+  # names with other bytes, which apt and dnf refuse: said before the build,
+  # and before this release's folder, which PREVIOUS may be, is emptied.
+  file(REAL_PATH "${PREVIOUS}" PREVIOUS)
+  file(READ ${source}/CMakeLists.txt top)
+  string(REGEX MATCH "project\\(greet[^)]* VERSION ([0-9.]+)" version "${top}")
+  file(GLOB_RECURSE published ${PREVIOUS}/apt/pool/*_${CMAKE_MATCH_1}_*.deb
+    ${PREVIOUS}/rpm/*-${CMAKE_MATCH_1}-*.rpm)
+  if(published)
+    message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} already publishes greet "
+      "${CMAKE_MATCH_1}: a release is a new version")
+  endif()
 endif()
 
 # A configure preset's cache variables, as CMake resolves its inherits: a
@@ -158,7 +173,8 @@ execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY ${source}
   OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(provenance greet-${CPACK_PACKAGE_VERSION}.intoto.jsonl)
 greet_provenance(${release}/${provenance} ${release} ${source} ${commit}
-  ${CPACK_GREET_SOURCE_DATE_EPOCH} "${CPACK_GREET_GPG}" "${key}" "${time}" ${options})
+  ${CPACK_GREET_SOURCE_DATE_EPOCH} "${GREET_RELEASE_URL}" "${PREVIOUS}"
+  "${CPACK_GREET_GPG}" "${key}" "${time}" ${options})
 
 # The list of every file's hash, in sha256sum's form, sorted by name.
 file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
