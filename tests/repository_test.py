@@ -340,6 +340,15 @@ def dnf_root(roots, stub):
     return root
 
 
+def signing_subkey(certificate, tmp):
+    """The fingerprint under the [S] line of gpg --show-keys
+    --with-subkey-fingerprint, as the README has a reader run it."""
+    home = tempfile.mkdtemp(dir=tmp)
+    listing = run("gpg", "--homedir", home, "--show-keys", "--with-subkey-fingerprint",
+                  certificate)
+    return re.search(r"^sub .*\[S\]\n\s+([0-9A-F]+)$", listing, re.M)[1]
+
+
 def dnf_problems(roots, site, release, log):
     problems = []
     dnf = readme_block("dnf")
@@ -352,6 +361,11 @@ def dnf_problems(roots, site, release, log):
     log("dnf install", out)
     if status or "Importing GPG key" not in out:
         return [f"the README's dnf commands fail, status {status}:\n{out[-3000:]}"]
+    # The fingerprint dnf asks about is the one the README says to compare.
+    shown = re.search(r"Fingerprint: ([0-9A-F ]+)\n", out)
+    signing = signing_subkey(os.path.join(release, "greet-signing-key.asc"), roots.tmp)
+    if not shown or shown[1].replace(" ", "") != signing:
+        problems.append(f"dnf asks to trust {shown and shown[1]}, not the [S] subkey {signing}")
     problems += greet_problems(root, "installed by dnf")
     status, out = chroot(root, "rm -rf /tmp/got && dnf download --destdir /tmp/got greet && "
                          "rpm -K /tmp/got/*.rpm")
