@@ -193,26 +193,34 @@ def check_hardening(opts):
     return (check_elf_hardening if is_elf(opts.file) else check_pe_hardening)(opts)
 
 
+def interpreter(readelf, path):
+    """The dynamic loader that the file names, or None."""
+    m = re.search(r"Requesting program interpreter: (.+)\]", run(readelf, "-lW", path))
+    return m and m[1]
+
+
 def check_libraries(opts):
     """Nothing loaded but the C library: no C++ runtime, libm or libgcc_s.
     Some processors take the stack guard from the dynamic loader, which is
-    loaded anyway."""
+    loaded anyway; each names it its own way, as the file's interpreter."""
     needed = [re.search(r"\[(.*)\]", v)[1] for tag, v in elf_dynamic(opts.readelf, opts.file)
               if tag == "NEEDED"]
-    extra = [lib for lib in needed
-             if not re.fullmatch(r"libc\.so\.\d+|ld(-linux[\w-]*|64)\.so\.\d+", lib)]
+    loader = interpreter(opts.readelf, opts.file)
+    extra = [lib for lib in needed if not re.fullmatch(r"libc\.so\.\d+", lib)
+             and not (loader and lib == os.path.basename(loader))]
     return [f"needs {', '.join(extra)}"] if extra else []
 
 
 # What glibc leaves in a program it is part of or loads it: its version
 # tags, its name, its loaders and its shared library.
-GLIBC_TRACES = re.compile(rb"GLIBC_[0-9A-Z_.]+|glibc|GNU C Library|ld-linux[\w.-]*|ld64\.so|libc\.so\.6")
+GLIBC_TRACES = re.compile(rb"GLIBC_[0-9A-Z_.]+|glibc|GNU C Library|ld-linux[\w.-]*|ld64\.so"
+                          rb"|\bld\.so\.1|libc\.so\.6")
 
 
 def check_no_glibc(opts):
     """A program on another C library: no glibc in it, no loader for it."""
     problems = []
-    if re.search(r"Requesting program interpreter", run(opts.readelf, "-lW", opts.file)):
+    if interpreter(opts.readelf, opts.file):
         problems.append("has a program interpreter")
     with open(opts.file, "rb") as f:
         traces = sorted({m.decode(errors="replace") for m in GLIBC_TRACES.findall(f.read())})
