@@ -316,18 +316,46 @@ def purl(name, version, arch):
 def run_time(program, opts):
     """The files that greet needs where it runs, as its headers name them:
     for an ELF program the libraries it needs and its loader, for a Windows
-    one the DLLs it imports."""
+    one the DLLs it imports; and the least glibc its symbol versions ask
+    for, if any."""
     with tempfile.NamedTemporaryFile() as f:
         f.write(program)
         f.flush()
         if program.startswith(b"MZ"):
-            return re.findall(r"DLL Name: (\S+)", run("objdump", "-p", f.name))
+            return re.findall(r"DLL Name: (\S+)", run("objdump", "-p", f.name)), None
         if not program.startswith(b"\x7fELF"):
-            return []
-        dynamic = run("readelf", "-dlW", f.name)
+            return [], None
+        dynamic = run("readelf", "-dlVW", f.name)
     needed = re.findall(r"\(NEEDED\).*\[(.+)\]", dynamic)
     loader = re.search(r"program interpreter: (.+)\]", dynamic)
-    return list(dict.fromkeys(needed + ([os.path.basename(loader[1])] if loader else [])))
+    versions = re.findall(r"Name: GLIBC_([0-9.]+)", dynamic)
+    least = max(versions, key=lambda v: [int(n) for n in v.split(".")], default=None)
+    return list(dict.fromkeys(needed + ([os.path.basename(loader[1])] if loader else []))), least
+
+
+def glibc_needed(name, c, least, opts):
+    """What is wrong with C, the SBOM's component for NAME, a file of glibc
+    that greet needs where it runs: at the least version greet asks for;
+    Debian's package of this architecture that has the file or, for a
+    processor that Debian has no architecture for, glibc itself."""
+    problems = []
+    if c.get("version") != f">= {least}":
+        problems.append(f"SBOM: {name} is {c.get('version')}, want >= {least}")
+    if not opts.deb_arch:
+        if (c.get("name"), c.get("purl")) != ("glibc", "pkg:generic/glibc") or \
+                not c.get("cpe", "").startswith("cpe:2.3:a:gnu:glibc:"):
+            problems.append(f"SBOM: {name} is {c.get('name')} {c.get('purl')} {c.get('cpe')}, "
+                            f"want glibc's own: Debian has no package of it for this processor")
+        return problems
+    package = c.get("name", "")
+    if c.get("purl") != purl(package, "", opts.deb_arch):
+        problems.append(f"SBOM: {name}'s purl is {c.get('purl')}, want "
+                        f"{purl(package, '', opts.deb_arch)}")
+    p = subprocess.run(["dpkg-query", "-L", f"{package}:{opts.deb_arch}"],
+                       capture_output=True, text=True)
+    if name not in {os.path.basename(f) for f in p.stdout.split()}:
+        problems.append(f"SBOM: {name} is of {package}:{opts.deb_arch}, which has no such file")
+    return problems
 
 
 def sbom(path, program, opts):
@@ -335,7 +363,9 @@ def sbom(path, program, opts):
     and the program in it, with their hashes; every component the link is
     expected to take, with the Debian package's version, its purl and its
     licence; every file linked in, with its hashes; what greet needs where
-    it runs, not shipped, with the least version the .deb asks for; the
+    it runs, not shipped, from glibc at the least version greet asks for
+    (the .deb's Depends too), under Debian's package of it or, where Debian
+    has none for the processor, its own name; the
     dependencies; a serial number from the package's hash; and a document
     that CycloneDX's own validator takes."""
     try:
@@ -396,11 +426,14 @@ def sbom(path, program, opts):
             found = [f for f in files if os.path.basename(f) == name]
             if not any(hashes(open(f, "rb").read()) == c.get("hashes") for f in found):
                 problems.append(f"SBOM: {name}'s hashes are those of none of {found}")
-    needs = run_time(program, opts)
+    needs, least = run_time(program, opts)
     named = {p["value"]: c for c in external for p in c.get("properties", [])
              if p.get("name") == "bsi:component:filename"}
     if sorted(named) != sorted(needs):
         problems.append(f"SBOM: names {sorted(named)} as needed where greet runs, want {needs}")
+    if least:
+        for name, c in sorted(named.items()):
+            problems += glibc_needed(name, c, least, opts)
     if named and path.endswith(".deb"):
         depends = run("dpkg-deb", "--field", path, "Depends").strip()
         want = re.fullmatch(r"libc6 \(>= ([0-9.~]+)\)", depends)

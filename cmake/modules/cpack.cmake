@@ -3,7 +3,8 @@
 # The packages CPack makes of the install, and what they say of greet.
 #
 #   GREET_PACKAGE_GENERATORS  the CPack generators for this build: none for
-#                             a static glibc build
+#                             a static glibc build, the .tar.gz alone for
+#                             musl and for a processor Debian does not have
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION [[
@@ -32,6 +33,7 @@ set(CPACK_GREET_READELF ${CMAKE_READELF})
 set(CPACK_GREET_OBJDUMP ${CMAKE_OBJDUMP})
 set(CPACK_GREET_DPKG ${GREET_DPKG})
 set(CPACK_GREET_LIBRARY_ARCHITECTURE ${CMAKE_LIBRARY_ARCHITECTURE})
+set(CPACK_GREET_RUN_TIME_ROOT "${GREET_RUN_TIME_ROOT}")
 
 if(WIN32)
   set(GREET_PACKAGE_GENERATORS ZIP NSIS)
@@ -46,13 +48,19 @@ elseif(GREET_STATIC_GLIBC)
   # A static glibc greet would ship glibc under the LGPL; the static greet
   # that is shipped is the musl one.
   set(GREET_PACKAGE_GENERATORS)
+elseif(NOT GREET_DEBIAN_ARCH AND NOT GREET_RPM_ARCH)
+  # No Debian architecture: no libc6 of it for dpkg-shlibdeps to find
+  # the .deb's needs in, nor a distribution to take the .rpm.
+  set(GREET_PACKAGE_GENERATORS TGZ)
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 else()
   set(GREET_PACKAGE_GENERATORS DEB RPM TGZ)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
   # Left to themselves, they would name the build machine's processor.
   if(NOT GREET_DEBIAN_ARCH OR NOT GREET_RPM_ARCH)
-    message(FATAL_ERROR "No Debian or RPM name for ${CMAKE_SYSTEM_PROCESSOR}: "
-      "the toolchain file sets GREET_DEBIAN_ARCH and GREET_RPM_ARCH")
+    message(FATAL_ERROR "A Debian name for ${CMAKE_SYSTEM_PROCESSOR} but no RPM name, or the "
+      "other way round: the toolchain file sets both GREET_DEBIAN_ARCH and GREET_RPM_ARCH, "
+      "or neither for the .tar.gz alone")
   endif()
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${GREET_DEBIAN_ARCH})
   set(CPACK_RPM_PACKAGE_ARCHITECTURE ${GREET_RPM_ARCH})

@@ -8,12 +8,18 @@
 #   GREET_TRIPLE           the GNU triple of its cross tools
 #   GREET_EMULATOR         what runs its programs here, where this host cannot
 #   GREET_DEBIAN_ARCH      Debian's and RPM's names for its processor, for a
-#   GREET_RPM_ARCH         Linux target that makes a .deb and an .rpm
+#   GREET_RPM_ARCH         Linux target that makes a .deb and an .rpm; left
+#                          unset where Debian has no such architecture, for
+#                          a target that makes the .tar.gz alone
 #   GREET_LIBC             musl, where that is its C library
 #   GREET_CANNOT_RUN       why this host cannot run its programs at all, if so
 #   GREET_CANNOT_RUN_32    why it cannot run 32-bit Windows programs, if so
 #   GREET_DEBIAN_PACKAGES  the Debian packages it needs, on one line with no
 #                          variables: .ci/run reads it to install them
+#
+# Set by linux.cmake:
+#   GREET_RUN_TIME_ROOT    where its programs find their loader and C library
+#                          here, for a processor with no libc6 of Debian's
 #
 # Worked out here:
 #   GREET_LIBC             glibc, musl or msvcrt

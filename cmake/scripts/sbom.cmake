@@ -45,7 +45,9 @@ endfunction()
 # The libraries that a dynamic ELF program needs where it runs: the C
 # library and its loader, from the Debian package that has them for this
 # architecture, at the least version that greet's GLIBC_ symbol versions
-# ask for, as dpkg-shlibdeps reads them.
+# ask for, as dpkg-shlibdeps reads them. For a processor that Debian has no
+# libc6 of, they are glibc's own, and the package named is the cross libc
+# they were tested with here.
 function(elf_needs out program)
   set(needs "")
   set(name "")
@@ -70,10 +72,25 @@ function(elf_needs out program)
   endforeach()
   foreach(soname IN LISTS sonames)
     set(path "/lib/${CPACK_GREET_LIBRARY_ARCHITECTURE}/${soname}")
+    if(CPACK_GREET_RUN_TIME_ROOT)
+      set(path "/lib/${soname}")
+    endif()
     if(soname STREQUAL name)
       set(path "${loader}")
     endif()
-    debian_owner(package status "${path}")
+    debian_owner(package status "${CPACK_GREET_RUN_TIME_ROOT}${path}")
+    if(CPACK_GREET_RUN_TIME_ROOT)
+      string(REGEX MATCH "\nVersion: ([^\n]+)" _ "${status}")
+      cdx_component(c TYPE library REF "run-time:${soname}" NAME glibc VERSION ">= ${minimum}"
+        SUPPLIER "{\"name\": \"GNU Project\", \"url\": [\"https://www.gnu.org/software/libc/\"]}"
+        PURL "pkg:generic/glibc" CPE "cpe:2.3:a:gnu:glibc:*:*:*:*:*:*:*:*"
+        DESCRIPTION "${soname}, which greet needs where it runs: not shipped, and not packaged \
+by Debian for this processor (tested here with ${package} ${CMAKE_MATCH_1})"
+        LICENCE "${GREET_COMPONENT_glibc_LICENCE}" FILENAME ${soname} EXECUTABLE YES ARCHIVE NO
+        STRUCTURED NO EXTERNAL)
+      list(APPEND needs "${c}")
+      continue()
+    endif()
     string(REGEX MATCH "\nMaintainer: ([^\n]+)" _ "${status}")
     set(maintainer "${CMAKE_MATCH_1}")
     string(REGEX MATCH "\nArchitecture: ([^\n]+)" _ "${status}")
