@@ -14,8 +14,9 @@ case, with apt run in them by chroot; the release folder is served on
 127.0.0.1, at the address the release step was given.
 
 The repositories published again from the release's own packages must be
-the same bytes; the release step, given this release as the previous one,
-must stop before it builds and leave it whole. The README's commands
+the same bytes; the release step, given as the previous release this one,
+or a copy with a package changed, added, or changed and listed anew in
+SHA256SUMS, must stop before it builds, saying why, and leave it whole. The README's commands
 install greet with apt, and greet says what it says; a second release, this tree with its version bumped,
 built here and published into the same repositories, is what apt-get
 upgrade brings; apt must refuse a .deb of the pool or an InRelease with one
@@ -30,6 +31,7 @@ apt-ftparchive (apt-utils) and rpmbuild (rpm).
 import argparse
 import functools
 import glob
+import hashlib
 import http.server
 import json
 import os
@@ -185,19 +187,43 @@ def reproducible_problems(release, epoch, env, tmp):
     return problems
 
 
-def republish_problems(tree, release, env):
-    """The release step, given this very release as the previous one: it
-    must stop before it builds, and leave that folder as it was."""
-    before = tree_bytes(release)
-    p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", f"-DPREVIOUS={release}",
-                        "-P", os.path.join("cmake", "scripts", "release.cmake")],
-                       cwd=tree, env=env, capture_output=True, text=True)
+def previous_problems(tree, release, env, tmp):
+    """The release step, given as the previous release this very one, or a
+    copy of it that is not as it was published: it must stop before it
+    builds, saying why, and leave that folder as it was."""
+    deb = os.path.relpath(glob.glob(os.path.join(release, "apt", "pool", "*", "*", "*",
+                                                 "*_amd64.deb"))[0], release)
+    unlisted = shutil.copytree(release, os.path.join(tmp, "unlisted"), symlinks=True)
+    with open(os.path.join(unlisted, "rpm", "greet-0.9-1.x86_64.rpm"), "wb") as f:
+        f.write(b"not greet")
+    changed = flipped(release, deb, tmp)
+    # The same .deb with its new hash in SHA256SUMS: only the signature is left.
+    resummed = shutil.copytree(changed, os.path.join(tmp, "resummed"), symlinks=True)
+    sums = os.path.join(resummed, "SHA256SUMS")
+    with open(sums) as f:
+        text = f.read()
+    with open(sums, "w") as f:
+        f.write(re.sub(r"^\S+(?=  " + re.escape(deb) + "$)",
+                       hashlib.sha256(open(os.path.join(resummed, deb), "rb").read()).hexdigest(),
+                       text, flags=re.M))
+    cases = [(release, "already publishes greet"),
+             (changed, "is not the file that its SHA256SUMS lists"),
+             (unlisted, "is not listed in its SHA256SUMS"),
+             (resummed, "is no good signature")]
     problems = []
-    if not p.returncode or "already publishes greet" not in p.stderr:
-        problems.append(f"the release step takes a previous release of its own version:\n"
-                        f"{p.stdout[-2000:]}{p.stderr[-2000:]}")
-    if tree_bytes(release) != before:
-        problems.append("the release step, refusing it, changed the previous release folder")
+    for previous, said in cases:
+        before = tree_bytes(previous)
+        p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}",
+                            f"-DPREVIOUS={previous}", "-P",
+                            os.path.join("cmake", "scripts", "release.cmake")],
+                           cwd=tree, env=env, capture_output=True, text=True)
+        if not p.returncode or said not in re.sub(r"\s+", " ", p.stderr):
+            problems.append(f"the release step, given PREVIOUS={previous}, does not stop with "
+                            f"{said!r}:\n{p.stdout[-2000:]}{p.stderr[-2000:]}")
+        if "-- release: " in p.stdout:
+            problems.append(f"the release step builds before it checks PREVIOUS={previous}")
+        if tree_bytes(previous) != before:
+            problems.append(f"the release step, refusing it, changed PREVIOUS={previous}")
     return problems
 
 
@@ -421,7 +447,7 @@ def main():
 
     with tempfile.TemporaryDirectory(dir=made) as tmp:
         problems = reproducible_problems(release, epoch, env, tmp)
-        problems += republish_problems(tree, release, env)
+        problems += previous_problems(tree, release, env, tmp)
         roots = Roots(root_tarball(os.path.abspath(opts.root or os.path.join(made, "bookworm.tar")),
                                    tmp), tmp)
         second, version = second_release(tree, release, keys, tmp)

@@ -196,9 +196,12 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   endforeach()
 
   if(NOT previous STREQUAL "")
-    cmake_path(GET previous FILENAME folder)
+    # Named by its version, not by the folder it was kept in.
+    file(GLOB before RELATIVE ${previous} ${previous}/greet-*.tar.gz)
+    list(FILTER before INCLUDE REGEX "^greet-[^-]+\\.tar\\.gz$")
+    string(REGEX REPLACE "\\.tar\\.gz$" "" before "${before}")
     file(SHA256 ${previous}/SHA256SUMS hash)
-    greet_json_string(quoted "${folder}/SHA256SUMS")
+    greet_json_string(quoted "${before} SHA256SUMS")
     string(JSON n LENGTH "${dependencies}")
     string(JSON dependencies SET "${dependencies}" ${n} "{\"name\": ${quoted},
       \"digest\": {\"sha256\": \"${hash}\"}, \"annotations\": {\"role\": \"previous release\"}}")

@@ -42,15 +42,12 @@ if(NOT GREET_RELEASE_URL)
 endif()
 if(NOT DEFINED PREVIOUS)
   set(PREVIOUS "")
-elseif(NOT IS_DIRECTORY "${PREVIOUS}/apt" OR NOT IS_DIRECTORY "${PREVIOUS}/rpm"
-    OR NOT EXISTS "${PREVIOUS}/SHA256SUMS")
-  message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} is not a release folder with apt/, rpm/ "
-    "and SHA256SUMS")
 else()
+  file(REAL_PATH "${PREVIOUS}" PREVIOUS)
+  greet_previous_release(${PREVIOUS} "${gpg}" "${key}")
   # Packages of this version in the previous release would be the same
   # names with other bytes, which apt and dnf refuse: said before the build,
   # and before this release's folder, which PREVIOUS may be, is emptied.
-  file(REAL_PATH "${PREVIOUS}" PREVIOUS)
   file(READ ${source}/CMakeLists.txt top)
   string(REGEX MATCH "project\\(greet[^)]* VERSION ([0-9.]+)" version "${top}")
   file(GLOB_RECURSE published ${PREVIOUS}/apt/pool/*_${CMAKE_MATCH_1}_*.deb
@@ -125,7 +122,10 @@ file(REMOVE_RECURSE ${release})
 file(MAKE_DIRECTORY ${release})
 
 set(artifacts)
-file(GLOB files LIST_DIRECTORIES false ${source}/build/release/greet-*.tar.gz*)
+# This version's source release only: a clone that made the last release
+# still holds that one.
+file(GLOB files LIST_DIRECTORIES false
+  ${source}/build/release/greet-${CPACK_PACKAGE_VERSION}.tar.gz*)
 foreach(preset IN LISTS shipped)
   file(GLOB more LIST_DIRECTORIES false ${source}/build/${preset}/packages/*)
   list(APPEND files ${more})

@@ -7,7 +7,8 @@
 # InRelease, Release.gpg and greet-archive-keyring.gpg; greet.sources) and
 # rpm/ (every .rpm, repodata/ by createrepo_c, with a KEY repomd.xml.asc;
 # greet.repo), holding the .deb and .rpm files of RELEASE and those of the
-# repositories of the release folder PREVIOUS, if not empty. URL is where
+# repositories of the release folder PREVIOUS, if not empty, which
+# greet_previous_release(PREVIOUS GPG KEY) checks first. URL is where
 # the release folder is served. Every time they hold is EPOCH's, and KEY
 # signs at TIME (greet_signing_key), so that the same folder gives the
 # same bytes. Or, on a folder of packages, as a later release's would be:
@@ -16,6 +17,59 @@
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/openpgp-sign.cmake)
+
+# The previous release folder PREVIOUS, checked before anything is taken
+# from it, since its packages are published again under this release's
+# signature, and a .deb carries none of its own: each file that its
+# SHA256SUMS lists has that hash, each package it holds is listed, and with
+# a KEY, SHA256SUMS.asc is a good signature by a key of KEY's certificate.
+function(greet_previous_release previous gpg key)
+  set(said "release: PREVIOUS=${previous}")
+  if(NOT IS_DIRECTORY "${previous}/apt" OR NOT IS_DIRECTORY "${previous}/rpm"
+      OR NOT EXISTS "${previous}/SHA256SUMS")
+    message(FATAL_ERROR "${said} is not a release folder with apt/, rpm/ and SHA256SUMS")
+  endif()
+  file(STRINGS ${previous}/SHA256SUMS lines)
+  set(listed "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+      message(FATAL_ERROR "${said}: its SHA256SUMS is not in sha256sum's form: ${line}")
+    endif()
+    set(wanted ${CMAKE_MATCH_1})
+    set(name "${CMAKE_MATCH_2}")
+    if(NOT EXISTS "${previous}/${name}")
+      message(FATAL_ERROR "${said}: its SHA256SUMS lists ${name}, which it does not hold")
+    endif()
+    file(SHA256 "${previous}/${name}" hash)
+    if(NOT hash STREQUAL wanted)
+      message(FATAL_ERROR "${said}: ${name} is not the file that its SHA256SUMS lists")
+    endif()
+    list(APPEND listed "${name}")
+  endforeach()
+  file(GLOB_RECURSE packages LIST_DIRECTORIES false RELATIVE ${previous}
+    ${previous}/apt/pool/* ${previous}/rpm/*.rpm)
+  foreach(name IN LISTS packages)
+    if(NOT name IN_LIST listed)
+      message(FATAL_ERROR "${said}: ${name} is not listed in its SHA256SUMS")
+    endif()
+  endforeach()
+  if(key STREQUAL "")
+    return()
+  endif()
+  string(REPLACE "!" "" certificate "${key}")
+  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCH "\nfpr:+([0-9A-F]+):" _ "${listing}")
+  set(primary ${CMAKE_MATCH_1})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+      ${gpg} --batch --status-fd 1 --verify SHA256SUMS.asc SHA256SUMS
+    WORKING_DIRECTORY ${previous} OUTPUT_VARIABLE status ERROR_VARIABLE why
+    RESULT_VARIABLE failed)
+  if(failed OR NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${primary}\n")
+    message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by ${certificate}:\n"
+      "${why}")
+  endif()
+endfunction()
 
 function(greet_repositories release previous url epoch gpg key time)
   if(url STREQUAL "")
@@ -30,9 +84,6 @@ function(greet_repositories release previous url epoch gpg key time)
   endforeach()
   foreach(kind IN ITEMS apt rpm)
     file(REMOVE_RECURSE ${release}/${kind})
-    if(NOT previous STREQUAL "" AND NOT IS_DIRECTORY ${previous}/${kind})
-      message(FATAL_ERROR "release: the previous release ${previous} has no ${kind}/")
-    endif()
   endforeach()
 
   # The pool keeps every release's packages. A name published once is
@@ -166,6 +217,9 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   endif()
   find_program(gpg gpg)
   greet_signing_key("${gpg}" ${EPOCH} key time)
+  if(NOT "${PREVIOUS}" STREQUAL "")
+    greet_previous_release(${PREVIOUS} "${gpg}" "${key}")
+  endif()
   greet_repositories(${RELEASE} "${PREVIOUS}" "${GREET_RELEASE_URL}" ${EPOCH} "${gpg}"
     "${key}" "${time}")
 endif()
