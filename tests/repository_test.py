@@ -43,7 +43,7 @@ import tempfile
 import threading
 import time
 
-from shared import CONTACT, RELEASE_URL, ROOT, blocks, report, run, signing_env
+from shared import CONTACT, RELEASE_URL, ROOT, blocks, report, run, signing_env, wait_for
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
@@ -412,12 +412,6 @@ def dnf_problems(roots, site, release, log):
                         r"repomd.xml GPG signature verification error", "dnf, no key", log, yes)
     return problems
 
-
-def wait_for(made, step):
-    while not os.path.exists(os.path.join(made, step)):
-        if os.path.exists(os.path.join(made, "ended")):
-            sys.exit(f"repository_test.py: tests/reproducible.py ended before {step}")
-        time.sleep(2)
 
 
 def main():

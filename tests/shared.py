@@ -14,6 +14,7 @@ import shlex
 import subprocess
 import sys
 import threading
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -35,6 +36,16 @@ def run(*cmd, binary=False, **kw):
             out = out.decode(errors="replace")
         raise SystemExit(f"{shlex.join(map(str, cmd))} exited with {p.returncode}:\n{out}")
     return p.stdout
+
+
+def wait_for(made, step):
+    """Until tests/reproducible.py says in MADE that STEP is done; a
+    failure if it has ended without."""
+    while not os.path.exists(os.path.join(made, step)):
+        if os.path.exists(os.path.join(made, "ended")):
+            sys.exit(f"{os.path.basename(sys.argv[0])}: tests/reproducible.py ended before "
+                     f"{step}: see its output")
+        time.sleep(2)
 
 
 def report(check, problems, subject=None):

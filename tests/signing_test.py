@@ -63,12 +63,11 @@ import sys
 import tarfile
 import tempfile
 import threading
-import time
 import zipfile
 
 from installer_test import Wine
 from shared import (CONTACT, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
-                    report, run, signing_env)
+                    report, run, signing_env, wait_for)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -568,14 +567,6 @@ def attach_problems(tree, release, ca):
             problems.append(f"RELEASING.md's rebuild does not make {os.path.basename(package)}")
     return problems
 
-
-def wait_for(made, step):
-    """Until tests/reproducible.py says in MADE that STEP is done; a
-    failure if it has ended without."""
-    while not os.path.exists(os.path.join(made, step)):
-        if os.path.exists(os.path.join(made, "ended")):
-            sys.exit(f"signing_test.py: tests/reproducible.py ended before {step}: see its output")
-        time.sleep(2)
 
 
 def main():
