@@ -340,13 +340,13 @@ def glibc_package(tmp, rpm):
     provides = [r for r in run("rpm", "-qp", "--requires", rpm).splitlines()
                 if not r.startswith("rpmlib(")]
     top = os.path.join(tmp, "rpmbuild")
-    spec = os.path.join(tmp, "glibc.spec")
-    with open(spec, "w") as f:
+    recipe = os.path.join(tmp, "debian-libc6.recipe")
+    with open(recipe, "w") as f:
         f.write("Name: debian-libc6\nVersion: 1\nRelease: 1\nSummary: Debian's libc6\n"
                 "License: LGPL-2.1-or-later\nBuildArch: x86_64\n"
                 f"Provides: {' '.join(provides)}\n%description\nDebian's libc6.\n%files\n")
     run("rpmbuild", "--quiet", "-bb", "--define", f"_topdir {top}", "--define",
-        f"_rpmdir {top}", spec)
+        f"_rpmdir {top}", recipe)
     return glob.glob(os.path.join(top, "*", "*.rpm"))[0]
 
 
