@@ -29,6 +29,7 @@ apt-ftparchive (apt-utils) and rpmbuild (rpm).
 """
 
 import argparse
+import datetime
 import functools
 import glob
 import hashlib
@@ -43,11 +44,17 @@ import tempfile
 import threading
 import time
 
-from shared import CONTACT, RELEASE_URL, ROOT, blocks, report, run, signing_env, wait_for
+from shared import (CONTACT, RELEASE_URL, ROOT, add_subkey, blocks, preset_passphrases, report,
+                    run, signing_env, wait_for)
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
-TOOLS = "curl,sudo,dnf,dnf-plugins-core,rpm"
+TOOLS = "curl,sudo,gpg,dnf,dnf-plugins-core,rpm,faketime"
+# What the release leaves out of SHA256SUMS: the publisher signs it again
+# on a schedule.
+REFRESHED = ["apt/dists/stable/Release", "apt/dists/stable/InRelease",
+             "apt/dists/stable/Release.gpg", "rpm/repodata/repomd.xml.asc"]
+ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 
 
 def debian_sources():
@@ -95,14 +102,28 @@ class Roots:
         root = os.path.join(self.tmp, f"root{self.made}")
         os.makedirs(root)
         run("tar", "-C", root, "-xf", self.tarball)
+        # greet's repository alone: Debian's would go stale under a clock
+        # set years on, and nothing greet needs comes from it.
+        for path in glob.glob(os.path.join(root, "etc", "apt", "sources.list.d", "*")):
+            os.remove(path)
         return root
 
 
-def chroot(root, script, answers=""):
-    """(status, output) of SCRIPT run by sh in ROOT, given ANSWERS on its input."""
+def chroot(root, script, answers="", at=None):
+    """(status, output) of SCRIPT run by sh in ROOT, given ANSWERS on its
+    input, with the clock at AT (seconds since 1970) if given."""
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8", "HOME": "/root"}
+    if at:
+        # libfaketime, given the offset itself: its wrapper's shared clock
+        # is one that apt's methods, as the user _apt, may not open, and
+        # under it they take every signature for a bad one, so they run
+        # as root here.
+        env.update(LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                   FAKETIME=f"{at - int(time.time()):+d}", APT_CONFIG="/tmp/faked-clock.conf")
+        with open(os.path.join(root, "tmp", "faked-clock.conf"), "w") as f:
+            f.write('APT::Sandbox::User "root";\n')
     p = subprocess.run(["chroot", root, "sh", "-ec", script], input=answers, text=True,
-                       capture_output=True, env={"PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
-                                                 "LC_ALL": "C.UTF-8", "HOME": "/root"})
+                       capture_output=True, env=env)
     return p.returncode, p.stdout + p.stderr
 
 
@@ -227,16 +248,18 @@ def previous_problems(tree, release, env, tmp):
     return problems
 
 
-def second_release(tree, release, keys, tmp):
-    """This tree with its version's last number bumped and committed later,
-    built and published into the repositories of RELEASE, as the
-    next release's step would: (its folder, its version)."""
-    bumped = os.path.join(tmp, "bumped")
+def next_release(tree, previous, env, tmp):
+    """TREE with its version's last number bumped and committed later,
+    built, published into the repositories of the release folder PREVIOUS
+    and signed, as the next release's step would, by env's
+    GREET_SIGNING_KEY: (its folder, its version, its tree)."""
+    with open(os.path.join(tree, "CMakeLists.txt")) as f:
+        version = re.search(r"VERSION (\d+\.\d+\.)(\d+)", f.read())
+    new = f"{version[1]}{int(version[2]) + 1}"
+    bumped = os.path.join(tmp, f"greet-{new}")
     run("git", "clone", "-q", tree, bumped)
     with open(os.path.join(bumped, "CMakeLists.txt")) as f:
         text = f.read()
-    version = re.search(r"VERSION (\d+\.\d+\.)(\d+)", text)
-    new = f"{version[1]}{int(version[2]) + 1}"
     with open(os.path.join(bumped, "CMakeLists.txt"), "w") as f:
         f.write(text.replace(version[0], f"VERSION {new}", 1))
     with open(os.path.join(bumped, "CHANGELOG.md")) as f:
@@ -245,13 +268,12 @@ def second_release(tree, release, keys, tmp):
     with open(os.path.join(bumped, "CHANGELOG.md"), "w") as f:
         f.write(changelog[:entry.start()] + f"## {new} ({entry[1]})\n\n- A test release.\n\n"
                 + changelog[entry.start():])
-    # Later than the first, and not in the future, which apt would refuse.
+    # Later than the last, and not in the future, which apt would refuse.
     epoch = max(int(run("git", "log", "-1", "--format=%ct", cwd=bumped)) + 1,
                 int(time.time()) - 60)
     dated = {**os.environ, "GIT_AUTHOR_DATE": f"@{epoch}", "GIT_COMMITTER_DATE": f"@{epoch}"}
     run("git", "-c", "user.name=greet test", "-c", "user.email=test@example.org", "commit",
         "-qam", f"greet {new}", cwd=bumped, env=dated)
-    env = {**signing_env(keys)[0], "GREET_SIGNING_KEY": keys["key"]}
     run("cmake", "--preset", "release", "-DBUILD_TESTING=OFF", cwd=bumped, env=env)
     run("cmake", "--build", "--preset", "release", cwd=bumped, env=env)
     run("cpack", "--config", "build/release/CPackConfig.cmake", "-B", "build/release/packages",
@@ -260,16 +282,85 @@ def second_release(tree, release, keys, tmp):
     os.makedirs(folder)
     for path in glob.glob(os.path.join(bumped, "build", "release", "packages", "*.[dr][ep][bm]")):
         shutil.copy(path, folder)
-    shutil.copy(os.path.join(release, "greet-signing-key.asc"), folder)
-    publish(folder, epoch, env, previous=release)
-    return folder, new
+    key = env["GREET_SIGNING_KEY"]
+    with open(os.path.join(folder, "greet-signing-key.asc"), "w") as f:
+        f.write(run("gpg", "--batch", "--armor", "--export", key.rstrip("!"), env=env))
+    publish(folder, epoch, env, previous=previous)
+    # The list the next release checks this one by, as the release step signs it.
+    names = sorted(n for n in tree_bytes(folder) if n not in REFRESHED)
+    with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as g:
+                f.write(f"{hashlib.sha256(g.read()).hexdigest()}  {name}\n")
+    run("gpg", "--batch", "--yes", "--local-user", key, "--armor", "--detach-sign",
+        "SHA256SUMS", cwd=folder, env=env)
+    return folder, new, bumped
+
+
+class History:
+    """Three releases as a rotation of the signing subkey makes them: the
+    first, RELEASE, signed by the subkey A that the key was made with; the
+    second signed by A, whose keyring packages already hold a new signing
+    subkey B; the third signed by B alone. B stands for a subkey made a year
+    after A, by the same recipe: it outlives A by a year."""
+
+    def __init__(self, tree, release, keys, tmp):
+        self.tree, self.tmp = tree, tmp
+        home = os.path.join(tmp, "gnupg")
+        shutil.copytree(keys["gnupghome"], home, ignore=shutil.ignore_patterns("S.*"))
+        self.env = {**signing_env(keys)[0], "GNUPGHOME": home}
+        preset_passphrases(self.env)
+        self.a = keys["key"]
+        self.b = add_subkey(self.env, "sign", "3y") + "!"
+        second = next_release(tree, release, {**self.env, "GREET_SIGNING_KEY": self.a}, tmp)
+        third = next_release(second[2], second[0], {**self.env, "GREET_SIGNING_KEY": self.b},
+                             tmp)
+        with open(os.path.join(tree, "CMakeLists.txt")) as f:
+            first = re.search(r"VERSION (\d+\.\d+\.\d+)", f.read())[1]
+        self.releases = [(release, first, self.a), second[:2] + (self.a,),
+                         third[:2] + (self.b,)]
+        listing = run("gpg", "--batch", "--with-colons", "--list-keys", env=self.env)
+        expires = re.search(r"^sub:[^:]*:[^:]*:[^:]*:[^:]*:[^:]*:(\d+):(?:[^\n]*\n){1,2}fpr:+"
+                            + self.a.rstrip("!") + ":", listing, re.M)
+        # A day after A has expired, when only B can sign.
+        self.later = int(expires[1]) + 86400
+
+    def refreshed(self, folder, key, at=None):
+        """A copy of the release FOLDER whose metadata the publisher has
+        signed again with KEY, as RELEASING.md says, with the clock at AT."""
+        copy = os.path.join(self.tmp, f"served-{os.path.basename(folder)}-{at or 'now'}")
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(folder, copy, symlinks=True)
+        command = blocks("docs/RELEASING.md", "Refreshing the repositories")[0]
+        command = command.replace("<subkey fingerprint>!", key).replace(
+            "<the published release folder>", copy)
+        clock = ["faketime", f"@{at}"] if at else []
+        run(*clock, "bash", "-ec", command, cwd=self.tree, env=self.env)
+        return copy
 
 
 def readme_block(kind):
-    """The README's commands that add greet's repository, for apt or dnf."""
+    """The README's commands that add greet's repository, for apt or dnf,
+    as a user types them who has greet's SIGNING-KEY-FINGERPRINT in /tmp."""
     found = [b for b in blocks("README.md", "Installing from greet's repositories")
              if kind in b]
-    return found[0].replace("<release-url>", RELEASE_URL)
+    return found[0].replace("<release-url>", RELEASE_URL).replace(
+        ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
+
+
+def anchored(root, tree):
+    """ROOT, with the SIGNING-KEY-FINGERPRINT of TREE in its /tmp, as a user
+    has it from greet's own repository."""
+    shutil.copy(os.path.join(tree, "SIGNING-KEY-FINGERPRINT"), os.path.join(root, "tmp"))
+    return root
+
+
+def warnings(out):
+    """apt's and dnf's warnings and errors in OUT, but that a chroot has no
+    terminal for dpkg's log."""
+    return [line for line in out.splitlines()
+            if re.match(r"(W|E|Warning|Error|warning|error)\b:?", line)
+            and "Is /dev/pts mounted?" not in line]
 
 
 def greet_problems(root, what):
@@ -281,50 +372,94 @@ def greet_problems(root, what):
     return []
 
 
-def refused(root, script, said, what, log, answers=""):
+def refused(root, script, said, what, log, answers="", at=None):
     """A problem unless SCRIPT fails in ROOT, saying SAID."""
-    status, out = chroot(root, script, answers)
+    status, out = chroot(root, script, answers, at)
     log(what, out)
     if not status or not re.search(said, out):
         return [f"{what}: not refused as expected ({said!r}), status {status}:\n{out[-2000:]}"]
     return []
 
 
-def apt_problems(roots, site, release, second, version, log):
+def upgraded(root, history, script, package_query, what, log, since=1):
+    """Through each release of HISTORY from the one at SINCE on, as its
+    publisher serves it, SCRIPT in ROOT must bring its version of greet,
+    with no warning or question; then, with the clock a day past the first
+    subkey's expiry, the same SCRIPT must pass on the last release, signed
+    again then by the second."""
     problems = []
+    steps = [(folder, version, key, None) for folder, version, key in history.releases[since:]]
+    folder, version, key = history.releases[-1]
+    steps.append((folder, version, key, history.later))
+    for folder, version, key, at in steps:
+        step = f"{what}, to {version}" + (" past the first subkey's expiry" if at else "")
+        history.site.show(history.refreshed(folder, key, at))
+        status, out = chroot(root, script, at=at)
+        log(step, out)
+        got = chroot(root, package_query)[1]
+        if status or got != version or warnings(out) or "Importing GPG key" in out:
+            problems.append(f"{step}: status {status}, greet {got}, "
+                            f"warnings {warnings(out)}:\n{out[-3000:]}")
+        problems += greet_problems(root, step)
+    return problems
+
+
+def apt_problems(roots, history, log):
+    problems = []
+    site = history.site
     apt = readme_block("apt-get")
-    site.show(release)
-    root = roots.new()
+    first, version, key = history.releases[0]
+    site.show(history.refreshed(first, key))
+    root = anchored(roots.new(), history.tree)
     status, out = chroot(root, apt)
     log("apt install", out)
-    if status:
+    if status or warnings(out):
         return [f"the README's apt commands fail, status {status}:\n{out[-3000:]}"]
     problems += greet_problems(root, "installed by apt")
+    query = "dpkg-query -W -f='${Version}' greet"
+    problems += upgraded(root, history, "apt-get update && apt-get upgrade -y", query,
+                         "apt-get upgrade", log)
+    keyring = run("gpg", "--show-keys", "--with-colons", os.path.join(
+        root, "usr", "share", "keyrings", "greet-archive-keyring.gpg"))
+    if history.b.rstrip("!") not in keyring:
+        problems.append("the keyring package has not brought the new subkey")
 
-    site.show(second)
-    status, out = chroot(root, "apt-get update && apt-get upgrade -y")
-    log("apt upgrade", out)
-    if status or chroot(root, "dpkg-query -W -f='${Version}' greet")[1] != version:
-        problems.append(f"apt-get upgrade does not bring {version}, status {status}:\n{out[-3000:]}")
-    problems += greet_problems(root, "upgraded by apt")
+    # A Release past its Valid-Until is refused, as a frozen mirror's would
+    # be; signed again, it is taken.
+    last, version, key = history.releases[-1]
+    with open(os.path.join(last, "apt", "dists", "stable", "Release")) as f:
+        until = re.search(r"^Valid-Until: (.*)$", f.read(), re.M)[1]
+    stale = int(datetime.datetime.strptime(until, "%a, %d %b %Y %H:%M:%S UTC").replace(
+        tzinfo=datetime.timezone.utc).timestamp()) + 86400
+    site.show(last)
+    problems += refused(root, "apt-get update", r"is expired \(invalid since",
+                        "apt, a Release past its Valid-Until", log, at=stale)
+    site.show(history.refreshed(last, key, stale))
+    status, out = chroot(root, "apt-get update", at=stale)
+    log("apt, the same Release signed again", out)
+    if status or warnings(out):
+        problems.append(f"apt refuses the refreshed Release, status {status}:\n{out[-3000:]}")
 
-    deb = os.path.relpath(glob.glob(os.path.join(second, "apt", "pool", "*", "*", "*",
-                                                 f"*_{version}_amd64.deb"))[0], second)
-    site.show(flipped(second, deb, roots.tmp))
-    problems += refused(roots.new(), apt, r"Hash Sum mismatch", "apt, a flipped .deb", log)
+    served = history.refreshed(last, key)
+    deb = os.path.relpath(glob.glob(os.path.join(served, "apt", "pool", "*", "*", "greet",
+                                                 f"*_{version}_amd64.deb"))[0], served)
+    site.show(flipped(served, deb, roots.tmp))
+    problems += refused(anchored(roots.new(), history.tree), apt, r"Hash Sum mismatch",
+                        "apt, a flipped .deb", log)
 
     # A byte of a checksum that InRelease signs: its armour stays whole.
-    with open(os.path.join(second, "apt", "dists", "stable", "InRelease"), "rb") as f:
+    with open(os.path.join(served, "apt", "dists", "stable", "InRelease"), "rb") as f:
         at = f.read().index(b"SHA256:\n ") + 9
-    site.show(flipped(second, "apt/dists/stable/InRelease", roots.tmp, at))
-    problems += refused(roots.new(), apt, r"BADSIG", "apt, a flipped InRelease", log)
+    site.show(flipped(served, "apt/dists/stable/InRelease", roots.tmp, at))
+    problems += refused(anchored(roots.new(), history.tree), apt, r"BADSIG",
+                        "apt, a flipped InRelease", log)
 
-    site.show(second)
+    site.show(served)
     for what, keyring in (("apt, no keyring", None),
                           ("apt, another key's keyring",
                            "/usr/share/keyrings/debian-archive-keyring.gpg")):
         root = roots.new()
-        with open(os.path.join(second, "apt", "greet.sources")) as f, open(
+        with open(os.path.join(served, "apt", "greet.sources")) as f, open(
                 os.path.join(root, "etc", "apt", "sources.list.d", "greet.sources"), "w") as g:
             g.write(f.read())
         if keyring:
@@ -375,21 +510,30 @@ def signing_subkey(certificate, tmp):
     return re.search(r"^sub .*\[S\]\n\s+([0-9A-F]+)$", listing, re.M)[1]
 
 
-def dnf_problems(roots, site, release, log):
+def rpm_keeps_keys(root):
+    """Whether ROOT's rpm keeps a key as it first imported it, new subkeys
+    and all: before 6.0 it does."""
+    return int(chroot(root, "rpm --version")[1].split()[-1].split(".")[0]) < 6
+
+
+def dnf_problems(roots, history, log):
     problems = []
+    site = history.site
     dnf = readme_block("dnf")
-    site.show(release)
-    stub = glibc_package(roots.tmp, glob.glob(os.path.join(release, "rpm", "*.x86_64.rpm"))[0])
+    first, version, key = history.releases[0]
+    served = history.refreshed(first, key)
+    site.show(served)
+    stub = glibc_package(roots.tmp, glob.glob(os.path.join(served, "rpm", "greet-*.x86_64.rpm"))[0])
     # dnf asks before it trusts the key for the metadata: the user's yes.
     yes = "y\n" * 5
-    root = dnf_root(roots, stub)
+    root = anchored(dnf_root(roots, stub), history.tree)
     status, out = chroot(root, dnf, yes)
     log("dnf install", out)
     if status or "Importing GPG key" not in out:
         return [f"the README's dnf commands fail, status {status}:\n{out[-3000:]}"]
     # The fingerprint dnf asks about is the one the README says to compare.
     shown = re.search(r"Fingerprint: ([0-9A-F ]+)\n", out)
-    signing = signing_subkey(os.path.join(release, "greet-signing-key.asc"), roots.tmp)
+    signing = signing_subkey(os.path.join(served, "greet-signing-key.asc"), roots.tmp)
     if not shown or shown[1].replace(" ", "") != signing:
         problems.append(f"dnf asks to trust {shown and shown[1]}, not the [S] subkey {signing}")
     problems += greet_problems(root, "installed by dnf")
@@ -399,19 +543,73 @@ def dnf_problems(roots, site, release, log):
     if status or "digests signatures OK" not in out:
         problems.append(f"the rpm that dnf downloads fails rpm -K, status {status}:\n{out}")
 
-    # Debian's dnf skips a repository that fails, and succeeds.
-    check = "dnf --refresh --setopt=skip_if_unavailable=False makecache"
-    with open(os.path.join(release, "rpm", "repodata", "repomd.xml"), "rb") as f:
+    upgrade = "dnf upgrade --refresh -y"
+    query = "rpm -q --qf '%{VERSION}' greet"
+    if rpm_keeps_keys(root):
+        # The second release brings the new subkey in greet-release; this rpm
+        # cannot take it into the key it has, which the README says, with
+        # what to do once.
+        second, version, key = history.releases[1]
+        site.show(history.refreshed(second, key))
+        status, out = chroot(root, upgrade)
+        log("dnf upgrade --refresh, to the second release", out)
+        last, version, key = history.releases[-1]
+        site.show(history.refreshed(last, key))
+        p = refused(root, upgrade, r"GPG check FAILED", "dnf upgrade, before 6.0, after a "
+                    "rotation", log)
+        if status or p:
+            problems.append(f"rpm before 6.0 does not take the rotation as the README says:\n"
+                            f"{out[-2000:]}\n{p}")
+        remedy = [b for b in blocks("README.md", "Installing from greet's repositories")
+                  if "rpm -e" in b][0].replace(ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
+        status, out = chroot(root, remedy)
+        log("rpm before 6.0, its copy of the key replaced", out)
+        if status:
+            problems.append(f"the README's replacement of rpm's key fails:\n{out}")
+        problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log, 2)
+    else:
+        problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log)
+
+    # A repomd.xml not as signed, in an upgrade: greet.repo, as greet-release
+    # installs it, does not let dnf skip the repository and succeed.
+    last, version, key = history.releases[-1]
+    served = history.refreshed(last, key)
+    with open(os.path.join(served, "rpm", "repodata", "repomd.xml"), "rb") as f:
         at = f.read().index(b"<revision>") + 10
-    site.show(flipped(release, "rpm/repodata/repomd.xml", roots.tmp, at))
+    site.show(flipped(served, "rpm/repodata/repomd.xml", roots.tmp, at))
+    problems += refused(root, upgrade, r"repomd.xml GPG signature verification error",
+                        "dnf upgrade, a flipped repomd.xml", log)
+    site.show(served)
     repo = "curl -fsSLo /etc/yum.repos.d/greet.repo " + RELEASE_URL + "/rpm/greet.repo"
-    problems += refused(dnf_root(roots, stub), f"{repo}\n{check}", r"repomd.xml GPG signature verification error",
-                        "dnf, a flipped repomd.xml", log, yes)
-    site.show(release)
-    problems += refused(dnf_root(roots, stub), f"{repo}\nsed -i /^gpgkey=/d /etc/yum.repos.d/greet.repo\n{check}",
-                        r"repomd.xml GPG signature verification error", "dnf, no key", log, yes)
+    problems += refused(dnf_root(roots, stub), f"{repo}\nsed -i /^gpgkey=/d /etc/yum.repos.d/greet.repo\n"
+                        "dnf --refresh makecache", r"repomd.xml GPG signature verification error",
+                        "dnf, no key", log, yes)
     return problems
 
+
+def old_release_problems(history, tmp):
+    """The README's checks of a download, as typed, on the first release's
+    folder with the last release's key, a day past the first subkey's
+    expiry: every earlier release stays checkable."""
+    first, last = history.releases[0][0], history.releases[-1][0]
+    folder = os.path.join(tmp, "old-release")
+    shutil.copytree(first, folder, symlinks=True)
+    shutil.copy(os.path.join(last, "greet-signing-key.asc"), folder)
+    home = tempfile.mkdtemp(dir=tmp)
+    problems = []
+    anchor, signed = blocks("README.md", "Verifying a download")[:2]
+    # The old release's own key file is not the one checked with: its
+    # hash in the old SHA256SUMS is not the new file's.
+    dearmor, signed = signed.split("\n", 1)
+    for block in (anchor, f"{dearmor}\nrm greet-signing-key.asc\n{signed}"):
+        block = block.replace(ANCHOR, os.path.join(history.tree, "SIGNING-KEY-FINGERPRINT"))
+        p = subprocess.run(["faketime", f"@{history.later}", "bash", "-ec", block], cwd=folder,
+                           capture_output=True, text=True,
+                           env={"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"})
+        if p.returncode:
+            problems.append(f"the first release, checked with the last one's key after the "
+                            f"first subkey's expiry:\n{block}\n{p.stdout}{p.stderr}")
+    return problems
 
 
 def main():
@@ -444,13 +642,15 @@ def main():
         problems += previous_problems(tree, release, env, tmp)
         roots = Roots(root_tarball(os.path.abspath(opts.root or os.path.join(made, "bookworm.tar")),
                                    tmp), tmp)
-        second, version = second_release(tree, release, keys, tmp)
-        site = Site(tmp)
-        problems += apt_problems(roots, site, release, second, version, log)
-        problems += dnf_problems(roots, site, release, log)
+        history = History(tree, release, keys, tmp)
+        history.site = Site(tmp)
+        problems += apt_problems(roots, history, log)
+        problems += dnf_problems(roots, history, log)
+        problems += old_release_problems(history, tmp)
         if opts.outputs:
+            last = history.releases[-1][0]
             for path in ("apt/greet.sources", "rpm/greet.repo", "apt/dists/stable/InRelease"):
-                shutil.copy(os.path.join(second, path), opts.outputs)
+                shutil.copy(os.path.join(last, path), opts.outputs)
     report("repositories", problems)
 
 

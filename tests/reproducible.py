@@ -6,8 +6,9 @@ fails unless every artifact is the same.
 
     tests/reproducible.py [--keep DIR]
 
-Clones HEAD into two folders of different length and runs the release step
-in the first (cmake/scripts/release.cmake, with throwaway keys kept as a
+Commits HEAD again with the throwaway key's fingerprint in
+SIGNING-KEY-FINGERPRINT, clones that into two folders of different length
+and runs the release step in the first (cmake/scripts/release.cmake, with throwaway keys kept as a
 releaser keeps them: an OpenPGP signing subkey with a passphrase, a
 code-signing key in a SoftHSM2 token, and a timestamp authority of its
 own), and builds there the presets it leaves out; then, later, the same in
@@ -212,6 +213,22 @@ def repeated_names(artifacts):
             for name, presets in sorted(makers.items()) if len(presets) > 1]
 
 
+def anchored(commit, primary, tmp):
+    """A repository whose newest commit is COMMIT with SIGNING-KEY-FINGERPRINT
+    naming PRIMARY, committed at COMMIT's time, as the release step asks of
+    the key it signs with: (its folder, that commit)."""
+    origin = os.path.join(tmp, "anchored")
+    run("git", "clone", "-q", ROOT, origin)
+    run("git", "checkout", "-q", commit, cwd=origin)
+    with open(os.path.join(origin, "SIGNING-KEY-FINGERPRINT"), "w") as f:
+        f.write(primary + "\n")
+    when = run("git", "log", "-1", "--format=%ct", cwd=origin).strip()
+    run("git", "-c", "user.name=greet test", "-c", "user.email=test@example.org", "commit",
+        "-qam", "The test release's key", cwd=origin,
+        env={**os.environ, "GIT_AUTHOR_DATE": f"@{when}", "GIT_COMMITTER_DATE": f"@{when}"})
+    return origin, run("git", "rev-parse", "HEAD", cwd=origin).strip()
+
+
 def made(folder, step):
     """Says in FOLDER that STEP is done, for a signing_test.py that waits."""
     with open(os.path.join(folder, step), "w"):
@@ -235,6 +252,7 @@ def main():
                               run("git", "log", "-1", "--format=%ct", commit, cwd=ROOT).strip())
         with open(os.path.join(tmp, "keys.json"), "w") as f:
             json.dump(keys, f)
+        origin, commit = anchored(commit, keys["primary"], tmp)
         if opts.keep:
             atexit.register(made, tmp, "ended")
         # A timestamp answers a random nonce, so no two signings give the
@@ -251,7 +269,7 @@ def main():
             for tree, builder in trees:
                 if builds:
                     time.sleep(2)  # the second build's clock has moved on
-                builder.run("git", "clone", "-q", ROOT, tree)
+                builder.run("git", "clone", "-q", origin, tree)
                 builder.run("git", "checkout", "-q", commit, cwd=tree)
                 if builds:
                     unmount = shuffled(tmp, tree)

@@ -121,9 +121,10 @@ def components():
 def throwaway_keys(tmp, commit):
     """A releaser's keys, made for one test run in TMP, kept as releasers
     keep them: an Ed25519 OpenPGP primary key that only certifies, dated a
-    day before the commit, with a signing subkey made now and a passphrase
-    that gpg-agent holds; and a CA with a code-signing certificate whose key
-    is also in a SoftHSM2 token. {"gnupghome", "key" (the subkey's
+    day before the commit, with signing and encryption subkeys made now, as
+    RELEASING.md's recipe makes them, and a passphrase that gpg-agent holds;
+    and a CA with a code-signing certificate whose key is also in a SoftHSM2
+    token. {"gnupghome", "key" (the signing subkey's
     fingerprint and "!", as GREET_SIGNING_KEY names it), "primary" (the
     primary's fingerprint), "keyring", "ca", "cert", "cert_key" (the key
     file), "token_key" (its pkcs11: URI), "module", "softhsm"}: paths, PEM
@@ -188,6 +189,11 @@ def token(tmp, key):
 PASSPHRASE = "a throwaway passphrase"
 
 
+# How long RELEASING.md's recipe makes each part of the key last.
+CERTIFY, SUBKEYS = "5y", "2y"
+UNLOCKED = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", PASSPHRASE]
+
+
 def openpgp_key(tmp, commit):
     """(GNUPGHOME, primary fingerprint, "SUBKEY!", keyring file) of a new
     key, its passphrase preset in gpg-agent as a releaser's build machine
@@ -197,20 +203,35 @@ def openpgp_key(tmp, commit):
     with open(os.path.join(home, "gpg-agent.conf"), "w") as f:
         f.write("allow-preset-passphrase\n")
     env = {**os.environ, "GNUPGHOME": home}
-    unlocked = ["gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", PASSPHRASE]
-    run(*unlocked, f"--faked-system-time={int(commit) - 86400}!", "--quick-gen-key",
-        "greet release test <release-test@example.org>", "ed25519", "cert", "never", env=env)
+    run(*UNLOCKED, f"--faked-system-time={int(commit) - 86400}!", "--quick-gen-key",
+        "greet release test <release-test@example.org>", "ed25519", "cert", CERTIFY, env=env)
     primary = fingerprints(env)[0]
-    run(*unlocked, "--quick-add-key", primary, "ed25519", "sign", "never", env=env)
-    subkey = fingerprints(env)[1]
-    grip = [line.split(":")[9] for line in run(
-        "gpg", "--batch", "--with-colons", "--with-keygrip", "--list-secret-keys",
-        env=env).splitlines() if line.startswith("grp:")][1]
-    run("/usr/lib/gnupg/gpg-preset-passphrase", "--preset", grip, input=PASSPHRASE, env=env)
+    subkey = add_subkey(env, "sign", SUBKEYS)
+    add_subkey(env, "encr", SUBKEYS)
     keyring = os.path.join(tmp, "greet.gpg")
     with open(keyring, "wb") as f:
         f.write(run("gpg", "--batch", "--export", primary, env=env, binary=True))
     return home, primary, subkey + "!", keyring
+
+
+def add_subkey(env, usage, expires):
+    """A new subkey of ENV's GNUPGHOME's one primary key, for USAGE (sign or
+    encr), made now, its passphrase preset in gpg-agent: its fingerprint."""
+    primary = fingerprints(env)[0]
+    run(*UNLOCKED, "--quick-add-key", primary, "ed25519" if usage == "sign" else "cv25519",
+        usage, expires, env=env)
+    preset_passphrases(env)
+    return fingerprints(env)[-1]
+
+
+def preset_passphrases(env):
+    """Gives gpg-agent the passphrase of every subkey of ENV's GNUPGHOME, as
+    RELEASING.md has a machine with no one at it do."""
+    for line in run("gpg", "--batch", "--with-colons", "--with-keygrip", "--list-secret-keys",
+                    env=env).splitlines():
+        if line.startswith("grp:"):
+            run("/usr/lib/gnupg/gpg-preset-passphrase", "--preset", line.split(":")[9],
+                input=PASSPHRASE, env=env)
 
 
 def fingerprints(env):

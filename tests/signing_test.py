@@ -486,19 +486,66 @@ def reader(tmp, name, release):
     return folder, {"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"}
 
 
-def reader_problems(release, version, tmp):
-    """The README's checks of a download, run as typed by a reader, and
-    the same checks refusing a download with one byte flipped."""
+ANCHOR = "<the fingerprint in SIGNING-KEY-FINGERPRINT>"
+
+
+def reader_problems(release, version, fingerprint, tmp):
+    """The README's checks of a download, run as typed by a reader who takes
+    FINGERPRINT from the source tree; the same checks refusing a download
+    with one byte flipped, and one swapped whole by whoever serves it: a
+    changed .deb listed anew in SHA256SUMS, signed by another key of the
+    same user ID, published as greet-signing-key.asc."""
     folder, env = reader(tmp, "reader", release)
-    checks = [b.replace("<version>", version)
+    checks = [b.replace("<version>", version).replace(ANCHOR, fingerprint)
               for b in blocks("README.md", "Verifying a download")]
     problems = [p for b in checks for p in typed_problems(b, folder, env, tmp)]
     if not any("rpm -K" in b for b in checks):
         problems.append(f"the README checks no .rpm: {checks}")
+    anchor, signed = checks[:2]
+    # SECURITY.md's way to write to the developers in private.
+    with open(os.path.join(folder, "report.txt"), "w") as f:
+        f.write("a word that greet mishandles\n")
+    p = subprocess.run(["gpg", "--batch", "--encrypt", "--recipient-file",
+                        "greet-signing-key.asc", "report.txt"], cwd=folder, env=env,
+                       capture_output=True, text=True)
+    if p.returncode or not os.path.exists(os.path.join(folder, "report.txt.gpg")):
+        problems.append(f"a report cannot be encrypted to greet-signing-key.asc, as SECURITY.md "
+                        f"says:\n{p.stderr}")
     deb = glob.glob(os.path.join(folder, "*_amd64.deb"))[0]
     os.replace(flipped(deb, tmp), deb)
-    if not typed_problems(checks[0], folder, env, tmp):
-        problems.append(f"as typed, {checks[0]!r} accepts a .deb with a flipped byte")
+    if not typed_problems(signed, folder, env, tmp):
+        problems.append(f"as typed, {signed!r} accepts a .deb with a flipped byte")
+
+    folder, env = reader(tmp, "swapped", release)
+    impostor = {**env, "GNUPGHOME": os.path.join(tmp, "swapped", "gnupg")}
+    os.makedirs(impostor["GNUPGHOME"], mode=0o700)
+    uid = next(line.split(":")[9] for line in run(
+        "gpg", "--batch", "--with-colons", "--show-keys", "greet-signing-key.asc",
+        cwd=folder, env=impostor).splitlines() if line.startswith("uid:"))
+    run("gpg", "--batch", "--passphrase", "", "--quick-gen-key", uid, "ed25519", "cert", "2y",
+        env=impostor)
+    primary = run("gpg", "--batch", "--with-colons", "--list-keys", env=impostor).split(
+        "\nfpr:")[1].split(":")[8]
+    run("gpg", "--batch", "--passphrase", "", "--quick-add-key", primary, "ed25519", "sign",
+        "2y", env=impostor)
+    deb = glob.glob(os.path.join(folder, "*_amd64.deb"))[0]
+    os.replace(flipped(deb, tmp), deb)
+    sums = os.path.join(folder, "SHA256SUMS")
+    with open(sums) as f:
+        text = f.read()
+    name = os.path.basename(deb)
+    with open(sums, "w") as f:
+        f.write(re.sub(rf"^\S+(?=  {re.escape(name)}$)", sha256(deb), text, flags=re.M))
+    run("gpg", "--batch", "--yes", "--armor", "--detach-sign", "--output", "SHA256SUMS.asc",
+        "SHA256SUMS", cwd=folder, env=impostor)
+    with open(os.path.join(folder, "greet-signing-key.asc"), "w") as f:
+        f.write(run("gpg", "--batch", "--armor", "--export", primary, env=impostor))
+    if typed_problems(signed, folder, env, tmp):
+        problems.append("the swapped release folder does not even pass the signed list's check, "
+                        "so it shows nothing of the first step")
+    if not typed_problems(anchor, folder, env, tmp):
+        problems.append(f"as typed, {anchor!r} accepts a release folder signed by another key "
+                        f"of the user ID {uid!r}")
     return problems
 
 
@@ -615,7 +662,8 @@ def main():
         problems += provenance_checks(release, key, keyring, one, plain, checks)
         for rpm in glob.glob(os.path.join(release, "*.rpm")):
             problems += rpm_problems(rpm, db, home, key.rstrip("!"), checks)
-        problems += reader_problems(release, version, checks)
+        with open(os.path.join(one, "SIGNING-KEY-FINGERPRINT")) as f:
+            problems += reader_problems(release, version, f.read().strip(), checks)
         problems += packager_problems(release, version, checks)
 
         staged = glob.glob(os.path.join(one, "build", "win*", "packages", "_CPack_Packages",
@@ -698,6 +746,19 @@ def main():
                 problems.append(f"{wrong} does not stop {command[0]} with {named}:\n"
                                 f"{p.stdout}{p.stderr}")
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], env={**plain, "GNUPGHOME": locked})
+
+        # The key is not the one this tree names: the release step stops
+        # at its start.
+        unanchored = os.path.join(tmp, "unanchored")
+        run("git", "clone", "-q", ROOT, unanchored)
+        p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
+                            os.path.join("cmake", "scripts", "release.cmake")],
+                           cwd=unanchored, env={**plain, "GREET_SIGNING_KEY": key},
+                           capture_output=True, text=True)
+        if (not p.returncode or "SIGNING-KEY-FINGERPRINT" not in p.stderr
+                or "-- release: " in p.stdout):
+            problems.append(f"the release step, in a tree that names another key, does not stop "
+                            f"at its start:\n{p.stdout[-2000:]}{p.stderr[-2000:]}")
     report("signing", problems)
 
 

@@ -9,6 +9,11 @@
 # EPOCH and the creation of the key that actually signs, which for a
 # primary key is its newest signing subkey, as gpg chooses). A key that
 # gpg's GNUPGHOME lacks, or cannot unlock, is fatal.
+#   greet_anchored_key(GPG KEY SOURCE)
+# is fatal unless KEY belongs to the primary key that SOURCE's
+# SIGNING-KEY-FINGERPRINT names.
+#   greet_openpgp_certificate(GPG KEY FILE ARMOR|BINARY)
+# writes the whole certificate that holds KEY to FILE, as users fetch it.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 
@@ -51,4 +56,38 @@ function(greet_signing_key gpg epoch key_out time_out)
     endif()
   endforeach()
   message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: gpg signs with ${signer}, which it does not list")
+endfunction()
+
+# The primary key of KEY's certificate.
+function(greet_primary_key gpg key out)
+  string(REPLACE "!" "" certificate "${key}")
+  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCH "\nfpr:+([0-9A-F]+):" _ "${listing}")
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+# Users hold a release's key against the fingerprint in the source tree,
+# not against anything the release folder says, which whoever serves it
+# can replace: a release signed by another certificate would be refused by
+# every careful user, so it is not made.
+function(greet_anchored_key gpg key source)
+  file(STRINGS ${source}/SIGNING-KEY-FINGERPRINT anchor LIMIT_COUNT 1)
+  greet_primary_key("${gpg}" "${key}" primary)
+  if(NOT anchor STREQUAL primary)
+    message(FATAL_ERROR "GREET_SIGNING_KEY ${key} belongs to the primary key ${primary}, "
+      "not to the one that SIGNING-KEY-FINGERPRINT names: ${anchor}")
+  endif()
+endfunction()
+
+# Every subkey, expired ones too, which export-minimal would drop: the
+# newest release's key must still check the oldest release's signatures.
+function(greet_openpgp_certificate gpg key file form)
+  set(armor "")
+  if(form STREQUAL "ARMOR")
+    set(armor --armor)
+  endif()
+  string(REPLACE "!" "" certificate "${key}")
+  execute_process(COMMAND ${gpg} --batch ${armor} --export ${certificate}
+    OUTPUT_FILE ${file} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

@@ -6,6 +6,7 @@
 #   include(openpgp-sign.cmake)
 #   greet_openpgp_sign(GPG KEY TIME FILE)   FILE.asc, detached and armored
 #   greet_openpgp_clearsign(GPG KEY TIME FILE OUT)   OUT, FILE clear-signed
+#   greet_rpm_sign(GPG KEY TIME PACKAGE)   the .rpm PACKAGE, signed in place
 # Run by CPack once a package is made, before its SBOM is written and its
 # checksum taken, it signs an .rpm, as rpm -K and dnf's gpgcheck expect;
 # the header and payload digests stay those of the unsigned package.
@@ -34,24 +35,29 @@ function(greet_openpgp_clearsign gpg key time file out)
   endif()
 endfunction()
 
+# An .rpm's own signature, in its header.
+function(greet_rpm_sign gpg key time package)
+  find_program(rpmsign rpmsign)
+  if(NOT rpmsign)
+    message(FATAL_ERROR "GREET_SIGNING_KEY is set, but there is no rpmsign (Debian: rpm)")
+  endif()
+  # Debian's rpm names no gpg of its own.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${rpmsign} --addsign
+      --define "_gpg_name ${key}" --define "__gpg ${gpg}"
+      --define "_gpg_sign_cmd_extra_args --faked-system-time=${time}!" ${package}
+    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(failed)
+    message(FATAL_ERROR "Signing ${package} with ${key} failed:\n${out}")
+  endif()
+endfunction()
+
 if(CPACK_GENERATOR STREQUAL "RPM")
   greet_signing_key("${CPACK_GREET_GPG}" $ENV{SOURCE_DATE_EPOCH} key time)
   if(key STREQUAL "")
     message(STATUS "RPM: not signed (no GREET_SIGNING_KEY)")
   else()
-    find_program(rpmsign rpmsign)
-    if(NOT rpmsign)
-      message(FATAL_ERROR "GREET_SIGNING_KEY is set, but there is no rpmsign (Debian: rpm)")
-    endif()
     foreach(package IN LISTS CPACK_PACKAGE_FILES)
-      # Debian's rpm names no gpg of its own.
-      execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${rpmsign} --addsign
-          --define "_gpg_name ${key}" --define "__gpg ${CPACK_GREET_GPG}"
-          --define "_gpg_sign_cmd_extra_args --faked-system-time=${time}!" ${package}
-        RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
-      if(failed)
-        message(FATAL_ERROR "Signing ${package} with ${key} failed:\n${out}")
-      endif()
+      greet_rpm_sign(${CPACK_GREET_GPG} ${key} ${time} ${package})
       message(STATUS "RPM: signed with ${key}")
     endforeach()
   endif()

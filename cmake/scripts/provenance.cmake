@@ -136,6 +136,8 @@ endfunction()
 function(greet_provenance file release source commit epoch url previous gpg key time)
   cmake_path(GET file FILENAME own)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
+  # What the publisher signs again on a schedule would go stale here.
+  list(REMOVE_ITEM files ${GREET_REFRESHED})
   list(REMOVE_ITEM files ${own})
   list(SORT files)
   set(subjects "[]")

@@ -35,6 +35,9 @@ endfunction()
 # once the first packages are made.
 find_program(gpg gpg)
 greet_signing_key("${gpg}" 0 key time)
+if(NOT key STREQUAL "")
+  greet_anchored_key("${gpg}" "${key}" ${source})
+endif()
 greet_codesign_mode(mode)
 if(NOT GREET_RELEASE_URL)
   message(FATAL_ERROR "release: -DGREET_RELEASE_URL=URL, where the release folder is served, "
@@ -155,14 +158,10 @@ foreach(artifact IN LISTS artifacts)
 endforeach()
 
 # The key that the signatures are checked with, as users fetch it: the
-# whole certificate that holds the signing key, and no other, with only
-# the signatures on itself.
+# whole certificate that holds the signing key, and no other.
 greet_signing_key("${CPACK_GREET_GPG}" ${CPACK_GREET_SOURCE_DATE_EPOCH} key time)
 if(NOT key STREQUAL "")
-  string(REPLACE "!" "" certificate "${key}")
-  execute_process(COMMAND ${CPACK_GREET_GPG} --batch --armor --export
-      --export-options export-minimal ${certificate}
-    OUTPUT_FILE ${release}/greet-signing-key.asc COMMAND_ERROR_IS_FATAL ANY)
+  greet_openpgp_certificate(${CPACK_GREET_GPG} ${key} ${release}/greet-signing-key.asc ARMOR)
 endif()
 
 greet_repositories(${release} "${PREVIOUS}" "${GREET_RELEASE_URL}"
@@ -176,8 +175,10 @@ greet_provenance(${release}/${provenance} ${release} ${source} ${commit}
   ${CPACK_GREET_SOURCE_DATE_EPOCH} "${GREET_RELEASE_URL}" "${PREVIOUS}"
   "${CPACK_GREET_GPG}" "${key}" "${time}" ${options})
 
-# The list of every file's hash, in sha256sum's form, sorted by name.
+# The list of every file's hash, in sha256sum's form, sorted by name, but
+# the repositories' metadata that the publisher signs again on a schedule.
 file(GLOB_RECURSE everything LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
+list(REMOVE_ITEM everything ${GREET_REFRESHED})
 list(SORT everything)
 set(sums "")
 foreach(file IN LISTS everything)

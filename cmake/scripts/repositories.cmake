@@ -6,17 +6,30 @@
 # adds to the folder RELEASE apt/ (dists/stable, its pool and, with a KEY,
 # InRelease, Release.gpg and greet-archive-keyring.gpg; greet.sources) and
 # rpm/ (every .rpm, repodata/ by createrepo_c, with a KEY repomd.xml.asc;
-# greet.repo), holding the .deb and .rpm files of RELEASE and those of the
-# repositories of the release folder PREVIOUS, if not empty, which
+# greet.repo), holding the .deb and .rpm files of RELEASE, with a KEY the
+# keyring packages (keyring-packages.cmake), and those of the repositories
+# of the release folder PREVIOUS, if not empty, which
 # greet_previous_release(PREVIOUS GPG KEY) checks first. URL is where
 # the release folder is served. Every time they hold is EPOCH's, and KEY
 # signs at TIME (greet_signing_key), so that the same folder gives the
-# same bytes. Or, on a folder of packages, as a later release's would be:
+# same bytes. Release is valid for GREET_VALID_DAYS after EPOCH; the
+# publisher signs it again, and repomd.xml, with a later date on a schedule
+# of their own (greet_sign_metadata, refresh-repositories.cmake): those
+# files, GREET_REFRESHED, are not for SHA256SUMS or the provenance. Or, on
+# a folder of packages, as a later release's would be:
 #   cmake -DRELEASE=DIR [-DPREVIOUS=DIR] -DGREET_RELEASE_URL=URL -DEPOCH=N -P repositories.cmake
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/openpgp-sign.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/keyring-packages.cmake)
+
+# A week: long enough for a publisher who refreshes daily to miss a few
+# days, short enough that a mirror cannot hold users on an old release
+# for longer unseen (apt says the Release has expired).
+set(GREET_VALID_DAYS 7)
+set(GREET_REFRESHED apt/dists/stable/Release apt/dists/stable/InRelease
+  apt/dists/stable/Release.gpg rpm/repodata/repomd.xml.asc)
 
 # The previous release folder PREVIOUS, checked before anything is taken
 # from it, since its packages are published again under this release's
@@ -56,17 +69,13 @@ function(greet_previous_release previous gpg key)
   if(key STREQUAL "")
     return()
   endif()
-  string(REPLACE "!" "" certificate "${key}")
-  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
-    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX MATCH "\nfpr:+([0-9A-F]+):" _ "${listing}")
-  set(primary ${CMAKE_MATCH_1})
+  greet_primary_key(${gpg} ${key} primary)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
       ${gpg} --batch --status-fd 1 --verify SHA256SUMS.asc SHA256SUMS
     WORKING_DIRECTORY ${previous} OUTPUT_VARIABLE status ERROR_VARIABLE why
     RESULT_VARIABLE failed)
   if(failed OR NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${primary}\n")
-    message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by ${certificate}:\n"
+    message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by ${primary}:\n"
       "${why}")
   endif()
 endfunction()
@@ -107,6 +116,20 @@ function(greet_repositories release previous url epoch gpg key time)
     endif()
     file(COPY ${deb} DESTINATION ${apt}/pool/main/${initial}/${package})
   endforeach()
+  set(rpm ${release}/rpm)
+  file(MAKE_DIRECTORY ${apt} ${rpm})
+  greet_repository_files(${apt} ${rpm} ${url})
+  if(NOT key STREQUAL "")
+    # The version and maintainer of greet's own packages.
+    if(NOT debs MATCHES "([^;]*/greet_([^_/;]+)_[^/;]+\\.deb)(;|$)")
+      message(FATAL_ERROR "release: no greet .deb in ${release}, to take the version from")
+    endif()
+    set(version ${CMAKE_MATCH_2})
+    execute_process(COMMAND dpkg-deb --field ${CMAKE_MATCH_1} Maintainer OUTPUT_VARIABLE maintainer
+      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    greet_keyring_packages(${apt} ${rpm} ${version} "${maintainer}" ${epoch} ${gpg} ${key}
+      ${time})
+  endif()
   file(GLOB_RECURSE pool LIST_DIRECTORIES false RELATIVE ${apt} ${apt}/pool/*.deb)
   list(SORT pool)
   set(architectures "")
@@ -148,33 +171,10 @@ function(greet_repositories release previous url epoch gpg key time)
     message(FATAL_ERROR "release: apt-ftparchive generate failed:\n${why}")
   endif()
 
-  # Release's date is the release's own, in RFC 2822's form, as apt reads it.
-  set(now "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S UTC" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${now}")
-  set(fields "")
-  foreach(field IN ITEMS "Origin=greet" "Label=greet" "Suite=stable" "Codename=stable"
-      "Date=${date}" "Architectures=${listed}" "Components=main"
-      "Description=greet, the releases of its developers")
-    list(APPEND fields -o "APT::FTPArchive::Release::${field}")
-  endforeach()
-  execute_process(COMMAND ${apt-ftparchive} ${fields} release .
-    WORKING_DIRECTORY ${apt}/dists/stable OUTPUT_FILE ${work}/Release
-    RESULT_VARIABLE failed ERROR_VARIABLE why)
-  if(failed)
-    message(FATAL_ERROR "release: apt-ftparchive release failed:\n${why}")
-  endif()
-  file(RENAME ${work}/Release ${apt}/dists/stable/Release)
   file(REMOVE_RECURSE ${work})
-
-  file(WRITE ${apt}/greet.sources "Types: deb\nURIs: ${url}/apt\nSuites: stable\n"
-    "Components: main\nSigned-By: /usr/share/keyrings/greet-archive-keyring.gpg\n")
 
   # rpm/ holds the packages themselves: primary.xml records each file's
   # time, which is set to the release's.
-  set(rpm ${release}/rpm)
-  file(MAKE_DIRECTORY ${rpm})
   if(NOT previous STREQUAL "")
     file(GLOB rpms LIST_DIRECTORIES false ${previous}/rpm/*.rpm)
     file(COPY ${rpms} DESTINATION ${rpm})
@@ -192,21 +192,53 @@ function(greet_repositories release previous url epoch gpg key time)
   if(failed)
     message(FATAL_ERROR "release: createrepo_c failed:\n${why}")
   endif()
-  file(WRITE ${rpm}/greet.repo "[greet]\nname=greet\nbaseurl=${url}/rpm\nenabled=1\n"
-    "gpgcheck=1\nrepo_gpgcheck=1\ngpgkey=${url}/greet-signing-key.asc\n")
-
+  greet_sign_metadata(${release} ${epoch} "${gpg}" "${key}" "${time}")
   if(NOT key STREQUAL "")
-    set(stable ${apt}/dists/stable)
+    # The keyring apt is given before the keyring package is installed.
+    greet_openpgp_certificate(${gpg} ${key} ${apt}/greet-archive-keyring.gpg BINARY)
+  endif()
+endfunction()
+
+# apt's Release of RELEASE's indexes, dated DATE (seconds since 1970) and
+# valid for GREET_VALID_DAYS after it, with InRelease and Release.gpg; and
+# repomd.xml.asc: each signed by KEY at TIME, if there is a KEY.
+function(greet_sign_metadata release date gpg key time)
+  find_program(apt-ftparchive apt-ftparchive REQUIRED)
+  set(stable ${release}/apt/dists/stable)
+  file(REMOVE ${stable}/Release ${stable}/InRelease ${stable}/Release.gpg
+    ${release}/rpm/repodata/repomd.xml.asc)
+  file(GLOB indexes LIST_DIRECTORIES true RELATIVE ${stable}/main ${stable}/main/binary-*)
+  list(TRANSFORM indexes REPLACE "^binary-" "")
+  list(SORT indexes)
+  list(JOIN indexes " " architectures)
+  math(EXPR until "${date} + ${GREET_VALID_DAYS} * 86400")
+  # In RFC 2822's form, as apt reads it.
+  set(was "$ENV{SOURCE_DATE_EPOCH}")
+  foreach(when IN ITEMS date until)
+    set(ENV{SOURCE_DATE_EPOCH} ${${when}})
+    string(TIMESTAMP ${when} "%a, %d %b %Y %H:%M:%S UTC" UTC)
+  endforeach()
+  set(ENV{SOURCE_DATE_EPOCH} "${was}")
+  set(fields "")
+  foreach(field IN ITEMS "Origin=greet" "Label=greet" "Suite=stable" "Codename=stable"
+      "Date=${date}" "Architectures=${architectures}"
+      "Components=main" "Description=greet, the releases of its developers")
+    list(APPEND fields -o "APT::FTPArchive::Release::${field}")
+  endforeach()
+  execute_process(COMMAND ${apt-ftparchive} ${fields} release .
+    WORKING_DIRECTORY ${stable} OUTPUT_VARIABLE text
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "release: apt-ftparchive release failed:\n${why}")
+  endif()
+  # apt-ftparchive counts a Valid-Until of its own from the time it runs.
+  string(REPLACE "\nDate: ${date}\n" "\nDate: ${date}\nValid-Until: ${until}\n" text "${text}")
+  file(WRITE ${stable}/Release "${text}")
+  if(NOT key STREQUAL "")
     greet_openpgp_clearsign(${gpg} ${key} ${time} ${stable}/Release ${stable}/InRelease)
     greet_openpgp_sign(${gpg} ${key} ${time} ${stable}/Release)
     file(RENAME ${stable}/Release.asc ${stable}/Release.gpg)
-    greet_openpgp_sign(${gpg} ${key} ${time} ${rpm}/repodata/repomd.xml)
-    # The keyring apt is given: the signing key's certificate, binary, as
-    # greet-signing-key.asc holds it.
-    string(REPLACE "!" "" certificate "${key}")
-    execute_process(COMMAND ${gpg} --batch --export --export-options export-minimal
-        ${certificate}
-      OUTPUT_FILE ${apt}/greet-archive-keyring.gpg COMMAND_ERROR_IS_FATAL ANY)
+    greet_openpgp_sign(${gpg} ${key} ${time} ${release}/rpm/repodata/repomd.xml)
   endif()
 endfunction()
 
