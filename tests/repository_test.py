@@ -16,15 +16,30 @@ case, with apt run in them by chroot; the release folder is served on
 The repositories published again from the release's own packages must be
 the same bytes; the release step, given as the previous release this one,
 or a copy with a package changed, added, or changed and listed anew in
-SHA256SUMS, must stop before it builds, saying why, and leave it whole. The README's commands
-install greet with apt, and greet says what it says; a second release, this tree with its version bumped,
-built here and published into the same repositories, is what apt-get
-upgrade brings; apt must refuse a .deb of the pool or an InRelease with one
-byte flipped, and the repository with no keyring or another key's. The
-README's commands install greet with dnf, the metadata checked with the
-key (repo_gpgcheck), and the package that dnf downloads passes rpm -K with
-the key dnf imported; dnf must refuse a repomd.xml with one byte flipped,
-and the metadata with no key. Needs root, mmdebstrap, createrepo_c,
+SHA256SUMS, must stop before it builds, saying why, and leave it whole.
+
+Then three releases, as a rotation of the signing subkey makes them: this
+one, signed by the subkey A the key was made with; a second, this tree
+with its version bumped, built here and published into the same
+repositories, signed by A, whose keyring packages hold a new subkey B; a
+third signed by B alone. Each is served as its publisher serves it,
+signed again by RELEASING.md's refresh. The README's commands, with the
+fingerprint from this tree's SIGNING-KEY-FINGERPRINT, install greet and
+its keyring package with apt, and greet says what it says; apt-get update
+and upgrade then bring each release with no warning, and bring the last
+again with the clock a day past A's expiry, when it is signed again by B.
+apt must refuse a Release past its Valid-Until and take it once signed
+again, and refuse a .deb of the pool or an InRelease with one byte
+flipped, and the repository with no keyring or another key's. The
+README's dnf commands install greet and greet-release, dnf asking to
+trust the [S] subkey, and the package that dnf downloads passes rpm -K;
+dnf upgrade --refresh then brings each release as apt does, but that an
+rpm before 6.0 must stop at the first package B signed, "GPG check
+FAILED", and go on once its key is replaced as the README says. dnf
+upgrade must fail on a repomd.xml with one byte flipped, and dnf on the
+metadata with no key. The first release's SHA256SUMS must pass the
+README's checks with the last release's key, a day past A's expiry.
+Needs root, mmdebstrap, createrepo_c,
 apt-ftparchive (apt-utils) and rpmbuild (rpm).
 """
 
@@ -44,16 +59,12 @@ import tempfile
 import threading
 import time
 
-from shared import (CONTACT, RELEASE_URL, ROOT, add_subkey, blocks, preset_passphrases, report,
-                    run, signing_env, wait_for)
+from shared import (CONTACT, REFRESHED, RELEASE_URL, ROOT, add_subkey, blocks, preset_passphrases,
+                    report, run, signing_env, wait_for)
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
 TOOLS = "curl,sudo,gpg,dnf,dnf-plugins-core,rpm,faketime"
-# What the release leaves out of SHA256SUMS: the publisher signs it again
-# on a schedule.
-REFRESHED = ["apt/dists/stable/Release", "apt/dists/stable/InRelease",
-             "apt/dists/stable/Release.gpg", "rpm/repodata/repomd.xml.asc"]
 ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 
 
@@ -117,9 +128,11 @@ def chroot(root, script, answers="", at=None):
         # libfaketime, given the offset itself: its wrapper's shared clock
         # is one that apt's methods, as the user _apt, may not open, and
         # under it they take every signature for a bad one, so they run
-        # as root here.
+        # as root here. File times stay true: apt asks the server for what
+        # changed since its copy's.
         env.update(LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                   FAKETIME=f"{at - int(time.time()):+d}", APT_CONFIG="/tmp/faked-clock.conf")
+                   FAKETIME=f"{at - int(time.time()):+d}", NO_FAKE_STAT="1",
+                   APT_CONFIG="/tmp/faked-clock.conf")
         with open(os.path.join(root, "tmp", "faked-clock.conf"), "w") as f:
             f.write('APT::Sandbox::User "root";\n')
     p = subprocess.run(["chroot", root, "sh", "-ec", script], input=answers, text=True,
@@ -432,6 +445,7 @@ def apt_problems(roots, history, log):
     stale = int(datetime.datetime.strptime(until, "%a, %d %b %Y %H:%M:%S UTC").replace(
         tzinfo=datetime.timezone.utc).timestamp()) + 86400
     site.show(last)
+    root = set_up_by_hand(roots, last, os.path.join(last, "apt", "greet-archive-keyring.gpg"))
     problems += refused(root, "apt-get update", r"is expired \(invalid since",
                         "apt, a Release past its Valid-Until", log, at=stale)
     site.show(history.refreshed(last, key, stale))
@@ -458,15 +472,22 @@ def apt_problems(roots, history, log):
     for what, keyring in (("apt, no keyring", None),
                           ("apt, another key's keyring",
                            "/usr/share/keyrings/debian-archive-keyring.gpg")):
-        root = roots.new()
-        with open(os.path.join(served, "apt", "greet.sources")) as f, open(
-                os.path.join(root, "etc", "apt", "sources.list.d", "greet.sources"), "w") as g:
-            g.write(f.read())
-        if keyring:
-            shutil.copy(os.path.join(root, keyring.lstrip("/")), os.path.join(
-                root, "usr", "share", "keyrings", "greet-archive-keyring.gpg"))
-        problems += refused(root, "apt-get update", r"NO_PUBKEY", what, log)
+        problems += refused(set_up_by_hand(roots, served, keyring), "apt-get update",
+                            r"NO_PUBKEY", what, log)
     return problems
+
+
+def set_up_by_hand(roots, release, keyring):
+    """A new root with the greet.sources of the release folder RELEASE, and
+    this machine's file KEYRING as greet-archive-keyring.gpg, if given:
+    what apt has before its first update."""
+    root = roots.new()
+    shutil.copy(os.path.join(release, "apt", "greet.sources"),
+                os.path.join(root, "etc", "apt", "sources.list.d"))
+    if keyring:
+        shutil.copy(keyring, os.path.join(root, "usr", "share", "keyrings",
+                                          "greet-archive-keyring.gpg"))
+    return root
 
 
 def glibc_package(tmp, rpm):
@@ -507,7 +528,7 @@ def signing_subkey(certificate, tmp):
     home = tempfile.mkdtemp(dir=tmp)
     listing = run("gpg", "--homedir", home, "--show-keys", "--with-subkey-fingerprint",
                   certificate)
-    return re.search(r"^sub .*\[S\]\n\s+([0-9A-F]+)$", listing, re.M)[1]
+    return re.search(r"^sub .*\[S\].*\n\s+([0-9A-F]+)$", listing, re.M)[1]
 
 
 def rpm_keeps_keys(root):

@@ -26,6 +26,11 @@ CONTACT = "Example Packager <packager@example.org>"
 # into the repositories' own files, and the repository test serves it.
 RELEASE_URL = "http://127.0.0.1:8427"
 
+# What the publisher signs again on a schedule, and so neither SHA256SUMS
+# nor the provenance names: each is signed on its own.
+REFRESHED = ["apt/dists/stable/Release", "apt/dists/stable/InRelease",
+             "apt/dists/stable/Release.gpg", "rpm/repodata/repomd.xml.asc"]
+
 
 def run(*cmd, binary=False, **kw):
     """The tool's standard output; its whole output if it fails."""

@@ -9,7 +9,8 @@ receivers do: the one tests/reproducible.py made, and left in DIR.
 or side by side: it waits for what it checks to be made.
 
 In the first clone's release folder, every artifact must have its checksum
-file and its SBOM, and sha256sum -c SHA256SUMS must check every file there.
+file and its SBOM, and sha256sum -c SHA256SUMS must check every file there
+but the repositories' metadata that the publisher signs again.
 Every OpenPGP signature is checked with the greet-signing-key.asc that the
 folder publishes, which must hold that one certificate: gpgv and Sequoia's
 sqv must accept SHA256SUMS.asc and the source release's signature; rpm -K,
@@ -30,7 +31,10 @@ found.
 
 The documents' commands run as a reader types them, with a fresh HOME in a
 folder of the release's files alone: the README's checks of a download,
-which must also refuse a .deb with one byte flipped; PACKAGING.md's
+with the fingerprint of the clone's SIGNING-KEY-FINGERPRINT, which must
+also refuse a .deb with one byte flipped, and whose first step must
+refuse a folder swapped whole, signed by another key of the same user ID;
+SECURITY.md's encryption of a report to the key; PACKAGING.md's
 rebuild from the source release, which must give the release's .deb and
 .tar.gz, and its uscan setting, against the folder served on 127.0.0.1,
 which must refuse a flipped tarball; and RELEASING.md's rebuild with the
@@ -45,7 +49,8 @@ expired; the primary key's fingerprint must sign as its subkey does.
 Without a key nothing is signed: the tarball is the same and the .rpm has
 the signed one's header and payload digests; a key that is not there, one
 whose passphrase gpg-agent lacks, or half of a certificate's pair, stops
-packaging with its name.
+packaging with its name; and the release step stops at its start in a
+tree whose SIGNING-KEY-FINGERPRINT names another key.
 """
 
 import argparse
@@ -66,7 +71,7 @@ import threading
 import zipfile
 
 from installer_test import Wine
-from shared import (CONTACT, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
+from shared import (CONTACT, REFRESHED, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
                     report, run, signing_env, wait_for)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
@@ -167,7 +172,7 @@ def release_problems(release, keyring, ca, cert, tmp):
                      if artifact + w not in names]
     with open(sums) as f:
         listed = {line.rstrip("\n").split("  ", 1)[1] for line in f}
-    files = folder_files(release) - {"SHA256SUMS", "SHA256SUMS.asc"}
+    files = folder_files(release) - {"SHA256SUMS", "SHA256SUMS.asc", *REFRESHED}
     if listed != files:
         problems.append(f"SHA256SUMS does not list exactly the release's files: "
                         f"{sorted(listed ^ files)}")
@@ -309,7 +314,7 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
                         f"{statement.get('_type')} {statement.get('predicateType')}")
 
     subjects = [(s["name"], s["digest"].get("sha256")) for s in statement["subject"]]
-    files = folder_files(release) - {"SHA256SUMS", "SHA256SUMS.asc",
+    files = folder_files(release) - {"SHA256SUMS", "SHA256SUMS.asc", *REFRESHED,
                                      os.path.basename(provenance_of(release))}
     wanted = {name: sha256(os.path.join(release, name)) for name in files}
     if len(dict(subjects)) != len(subjects):
