@@ -491,17 +491,17 @@ def reader(tmp, name, release):
     return folder, {"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"}
 
 
-ANCHOR = "<the fingerprint in SIGNING-KEY-FINGERPRINT>"
+ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 
 
-def reader_problems(release, version, fingerprint, tmp):
-    """The README's checks of a download, run as typed by a reader who takes
-    FINGERPRINT from the source tree; the same checks refusing a download
+def reader_problems(release, version, anchor, tmp):
+    """The README's checks of a download, run as typed by a reader who has
+    greet's SIGNING-KEY-FINGERPRINT at ANCHOR; the same checks refusing a download
     with one byte flipped, and one swapped whole by whoever serves it: a
     changed .deb listed anew in SHA256SUMS, signed by another key of the
     same user ID, published as greet-signing-key.asc."""
     folder, env = reader(tmp, "reader", release)
-    checks = [b.replace("<version>", version).replace(ANCHOR, fingerprint)
+    checks = [b.replace("<version>", version).replace(ANCHOR, anchor)
               for b in blocks("README.md", "Verifying a download")]
     problems = [p for b in checks for p in typed_problems(b, folder, env, tmp)]
     if not any("rpm -K" in b for b in checks):
@@ -535,16 +535,19 @@ def reader_problems(release, version, fingerprint, tmp):
         "2y", env=impostor)
     deb = glob.glob(os.path.join(folder, "*_amd64.deb"))[0]
     os.replace(flipped(deb, tmp), deb)
+    key = os.path.join(folder, "greet-signing-key.asc")
+    with open(key, "w") as f:
+        f.write(run("gpg", "--batch", "--armor", "--export", primary, env=impostor))
     sums = os.path.join(folder, "SHA256SUMS")
     with open(sums) as f:
         text = f.read()
-    name = os.path.basename(deb)
+    for path in (deb, key):
+        text = re.sub(rf"^\S+(?=  {re.escape(os.path.basename(path))}$)", sha256(path), text,
+                      flags=re.M)
     with open(sums, "w") as f:
-        f.write(re.sub(rf"^\S+(?=  {re.escape(name)}$)", sha256(deb), text, flags=re.M))
+        f.write(text)
     run("gpg", "--batch", "--yes", "--armor", "--detach-sign", "--output", "SHA256SUMS.asc",
         "SHA256SUMS", cwd=folder, env=impostor)
-    with open(os.path.join(folder, "greet-signing-key.asc"), "w") as f:
-        f.write(run("gpg", "--batch", "--armor", "--export", primary, env=impostor))
     if typed_problems(signed, folder, env, tmp):
         problems.append("the swapped release folder does not even pass the signed list's check, "
                         "so it shows nothing of the first step")
@@ -667,8 +670,8 @@ def main():
         problems += provenance_checks(release, key, keyring, one, plain, checks)
         for rpm in glob.glob(os.path.join(release, "*.rpm")):
             problems += rpm_problems(rpm, db, home, key.rstrip("!"), checks)
-        with open(os.path.join(one, "SIGNING-KEY-FINGERPRINT")) as f:
-            problems += reader_problems(release, version, f.read().strip(), checks)
+        problems += reader_problems(release, version,
+                                    os.path.join(one, "SIGNING-KEY-FINGERPRINT"), checks)
         problems += packager_problems(release, version, checks)
 
         staged = glob.glob(os.path.join(one, "build", "win*", "packages", "_CPack_Packages",
