@@ -59,13 +59,12 @@ import tempfile
 import threading
 import time
 
-from shared import (CONTACT, REFRESHED, RELEASE_URL, ROOT, add_subkey, blocks, preset_passphrases,
-                    report, run, signing_env, wait_for)
+from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, add_subkey, blocks,
+                    preset_passphrases, report, run, signing_env, wait_for)
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
 TOOLS = "curl,sudo,gpg,dnf,dnf-plugins-core,rpm,faketime"
-ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 
 
 def debian_sources():

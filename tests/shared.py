@@ -26,6 +26,10 @@ CONTACT = "Example Packager <packager@example.org>"
 # into the repositories' own files, and the repository test serves it.
 RELEASE_URL = "http://127.0.0.1:8427"
 
+# Where the README has a reader give the path of their copy of greet's
+# SIGNING-KEY-FINGERPRINT.
+ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
+
 # What the publisher signs again on a schedule, and so neither SHA256SUMS
 # nor the provenance names: each is signed on its own.
 REFRESHED = ["apt/dists/stable/Release", "apt/dists/stable/InRelease",

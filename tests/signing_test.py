@@ -71,8 +71,8 @@ import threading
 import zipfile
 
 from installer_test import Wine
-from shared import (CONTACT, REFRESHED, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
-                    report, run, signing_env, wait_for)
+from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, blocks, configure_presets,
+                    envelope, pae, report, run, signing_env, wait_for)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -491,12 +491,12 @@ def reader(tmp, name, release):
     return folder, {"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"}
 
 
-ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 
 
 def reader_problems(release, version, anchor, tmp):
     """The README's checks of a download, run as typed by a reader who has
-    greet's SIGNING-KEY-FINGERPRINT at ANCHOR; the same checks refusing a download
+    greet's SIGNING-KEY-FINGERPRINT at the path ANCHOR; the same checks
+    refusing a download
     with one byte flipped, and one swapped whole by whoever serves it: a
     changed .deb listed anew in SHA256SUMS, signed by another key of the
     same user ID, published as greet-signing-key.asc."""
