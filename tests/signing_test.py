@@ -493,15 +493,15 @@ def reader(tmp, name, release):
 
 
 
-def reader_problems(release, version, anchor, tmp):
+def reader_problems(release, version, anchor_file, tmp):
     """The README's checks of a download, run as typed by a reader who has
-    greet's SIGNING-KEY-FINGERPRINT at the path ANCHOR; the same checks
+    greet's SIGNING-KEY-FINGERPRINT at ANCHOR_FILE; the same checks
     refusing a download
     with one byte flipped, and one swapped whole by whoever serves it: a
     changed .deb listed anew in SHA256SUMS, signed by another key of the
     same user ID, published as greet-signing-key.asc."""
     folder, env = reader(tmp, "reader", release)
-    checks = [b.replace("<version>", version).replace(ANCHOR, anchor)
+    checks = [b.replace("<version>", version).replace(ANCHOR, anchor_file)
               for b in blocks("README.md", "Verifying a download")]
     problems = [p for b in checks for p in typed_problems(b, folder, env, tmp)]
     if not any("rpm -K" in b for b in checks):
