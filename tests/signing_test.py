@@ -510,10 +510,10 @@ def reader_problems(release, version, anchor_file, tmp):
     # SECURITY.md's way to write to the developers in private.
     with open(os.path.join(folder, "report.txt"), "w") as f:
         f.write("a word that greet mishandles\n")
-    p = subprocess.run(["gpg", "--batch", "--encrypt", "--recipient-file",
+    p = subprocess.run(["gpg", "--batch", "--armor", "--encrypt", "--recipient-file",
                         "greet-signing-key.asc", "report.txt"], cwd=folder, env=env,
                        capture_output=True, text=True)
-    if p.returncode or not os.path.exists(os.path.join(folder, "report.txt.gpg")):
+    if p.returncode or not os.path.exists(os.path.join(folder, "report.txt.asc")):
         problems.append(f"a report cannot be encrypted to greet-signing-key.asc, as SECURITY.md "
                         f"says:\n{p.stderr}")
     deb = glob.glob(os.path.join(folder, "*_amd64.deb"))[0]
