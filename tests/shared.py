@@ -26,6 +26,10 @@ CONTACT = "Example Packager <packager@example.org>"
 # into the repositories' own files, and the repository test serves it.
 RELEASE_URL = "http://127.0.0.1:8427"
 
+# The source repository a test release names its commit in: recorded in the
+# provenance, never fetched.
+SOURCE_URL = "https://git.example.org/greet.git"
+
 
 def run(*cmd, binary=False, **kw):
     """The tool's standard output; its whole output if it fails."""

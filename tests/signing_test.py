@@ -22,11 +22,15 @@ installs under wine, also as of a day after the code-signing certificate
 has expired, by their timestamps; and each of them must refuse its file
 with one byte flipped. The provenance's DSSE envelope must verify with
 gpgv over its PAE, also by RELEASING.md's commands as typed, and name
-exactly the folder's other files with their hashes, the commit, the source
-release, the shipped presets with their options, their toolchains'
-packages as dpkg-query finds them here, and the release's time; a payload
-changed after signing, and a subject left out and signed again, must be
-found.
+exactly the folder's other files with their hashes, the commit in the
+source repository, the source release, the shipped presets with their
+options, and as dpkg-query finds them here, with the archive's SHA-256 of
+each as apt-cache shows it, their toolchains' packages and every Debian
+package that a shipped SBOM names, but no package that only tests; a
+builder that is the release step, not the key; and no time of the build,
+which it cannot know and stay reproducible. A payload changed after
+signing, and a subject left out and signed again, must be found. Without
+GREET_SOURCE_URL, the release step must stop.
 
 The documents' commands run as a reader types them, with a fresh HOME in a
 folder of the release's files alone: the README's checks of a download,
@@ -66,8 +70,8 @@ import threading
 import zipfile
 
 from installer_test import Wine
-from shared import (CONTACT, RELEASE_URL, ROOT, blocks, configure_presets, envelope, pae,
-                    report, run, signing_env, wait_for)
+from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, blocks, configure_presets,
+                    envelope, pae, report, run, signing_env, wait_for)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -250,7 +254,7 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     them; and whether each finds it out with its payload changed after
     signing, or a subject left out and signed again."""
     path = provenance_of(release)
-    problems = provenance_problems(release, path, keyring, tree, key, tmp)
+    problems = provenance_problems(release, path, keyring, tree, tmp)
     problems += reader_refuses(release, path, keyring, tmp, "provenance-reader")
     kind, payload, signatures = envelope(path)
 
@@ -258,7 +262,7 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     changed["subject"][0]["digest"]["sha256"] = "0" * 64
     tampered = write_envelope(os.path.join(tmp, "tampered.intoto.jsonl"), kind,
                               json.dumps(changed).encode(), signatures)
-    if not any("gpgv" in p for p in provenance_problems(release, tampered, keyring, tree, key, tmp)):
+    if not any("gpgv" in p for p in provenance_problems(release, tampered, keyring, tree, tmp)):
         problems.append("provenance_problems accepts a payload changed after signing")
     if not reader_refuses(release, tampered, keyring, tmp, "provenance-reader-tampered"):
         problems.append("the reader's commands accept a payload changed after signing")
@@ -272,17 +276,18 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     run("gpg", "--batch", "--local-user", key, "--detach-sign", "-o", sig, signed, env=env)
     with open(sig, "rb") as f:
         missing = write_envelope(os.path.join(tmp, "missing.intoto.jsonl"), kind, body, [f.read()])
-    found = provenance_problems(release, missing, keyring, tree, key, tmp)
+    found = provenance_problems(release, missing, keyring, tree, tmp)
     if found != [f"no subject names {gone}"]:
         problems.append(f"a subject left out, signed again, is found as {found}")
     return problems
 
 
-def provenance_problems(release, path, keyring, tree, key, tmp):
+def provenance_problems(release, path, keyring, tree, tmp):
     """What is wrong with the release's provenance, PATH, as a reader checks
     it: its envelope, signed over DSSE's PAE, and its statement's subjects
     (the folder's files, less the provenance and SHA256SUMS), source, presets,
-    toolchains' packages (as dpkg-query finds them here) and times."""
+    Debian packages (as dpkg-query and apt-cache find them here), builder
+    and times."""
     opened = envelope(path)
     if opened is None:
         return [f"{os.path.basename(path)}: not one DSSE envelope on one line"]
@@ -325,7 +330,7 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
     dependencies = definition["resolvedDependencies"]
     commit = run("git", "rev-parse", "HEAD", cwd=tree).strip()
     tarball = source_release(release)
-    for source in ({"name": "greet", "digest": {"gitCommit": commit}},
+    for source in ({"name": "greet", "uri": f"git+{SOURCE_URL}", "digest": {"gitCommit": commit}},
                    {"name": os.path.basename(tarball), "digest": {"sha256": sha256(tarball)}}):
         if source not in dependencies:
             problems.append(f"the source, {source}, is not among the resolved dependencies")
@@ -333,6 +338,8 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
         problems.append(f"the commit is not {commit}")
     if definition["externalParameters"].get("releaseUrl") != RELEASE_URL:
         problems.append(f"the release URL is not {RELEASE_URL}")
+    if definition["externalParameters"].get("sourceUrl") != SOURCE_URL:
+        problems.append(f"the source repository is not {SOURCE_URL}")
 
     presets = [{"name": name, "cacheVariables": {
         **preset["cache"], "CPACK_PACKAGE_CONTACT": CONTACT,
@@ -346,9 +353,34 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
                         f"{definition['externalParameters'].get('presets')}\n{presets}")
     packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")}
     for name, d in packages.items():
+        version, arch = d["annotations"]["version"], d["annotations"]["architecture"]
         now = installed(name).get(name)
-        if now != (d["annotations"]["version"], d["annotations"]["architecture"]):
+        if now != (version, arch):
             problems.append(f"package {name}: {d['annotations']}, but dpkg-query says {now}")
+        shown = subprocess.run(["apt-cache", "show", f"{name.split(':')[0]}:{arch}={version}"],
+                               capture_output=True, text=True, env={**os.environ, "LC_ALL": "C"})
+        archive = re.search(r"^SHA256: (\S+)$", shown.stdout, re.M)
+        if not archive or d.get("digest") != {"sha256": archive[1]}:
+            problems.append(f"package {name}: digest {d.get('digest')}, but apt-cache shows "
+                            f"{archive and archive[1]}")
+    by_arch = {(name.split(":")[0], d["annotations"]["architecture"]) for name, d in packages.items()}
+    for sbom in sorted(glob.glob(os.path.join(release, "*.cdx.json"))):
+        with open(sbom) as f:
+            components = json.load(f).get("components", [])
+        for c in components:
+            arch = re.search(r"^pkg:deb/.*[?&]arch=([^&]+)", c.get("purl", ""))
+            if arch and (c["name"], arch[1]) not in by_arch:
+                problems.append(f"{os.path.basename(sbom)} names {c['name']}:{arch[1]}, which is "
+                                f"not among the resolved dependencies")
+    testing = set()
+    for toolchain in glob.glob(os.path.join(tree, "cmake", "toolchains", "*.cmake")):
+        with open(toolchain) as f:
+            listed = re.search(r"^set\(GREET_TEST_PACKAGES (.*)\)$", f.read(), re.M)
+        testing |= {p for n in (listed[1].split() if listed else []) for p in installed(n)}
+    if not testing:
+        problems.append("no toolchain file names a package that only its tests need")
+    problems += [f"package {p}, which only tests, is among the resolved dependencies"
+                 for p in sorted(testing & packages.keys())]
     for preset in presets:
         name, cache = preset["name"], preset["cacheVariables"]
         needs = []
@@ -370,15 +402,15 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
 
     with tarfile.open(tarball) as t:
         epoch = t.getmembers()[0].mtime
-    when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime(
-        "%Y-%m-%dT%H:%M:%SZ")
-    metadata = details["metadata"]
-    if (metadata.get("startedOn"), metadata.get("finishedOn")) != (when, when):
-        problems.append(f"start and end are not the release's time, {when}: {metadata}")
+    times = {k: v for k, v in details.get("metadata", {}).items() if k.endswith("On")}
+    if times:
+        problems.append(f"times of a build that it cannot know: {times}")
     if definition["internalParameters"].get("SOURCE_DATE_EPOCH") != str(epoch):
         problems.append(f"SOURCE_DATE_EPOCH is not the release's, {epoch}")
-    if details["builder"]["id"] != f"openpgp4fpr:{key.rstrip('!')}":
-        problems.append(f"the builder is not the key that signs: {details['builder']}")
+    # The same whatever key signs, so that a rotated key names the same builder.
+    if details["builder"]["id"] != f"git+{SOURCE_URL}#cmake/scripts/release.cmake":
+        problems.append(f"the builder is not the release step of {SOURCE_URL}: "
+                        f"{details['builder']}")
     return problems
 
 
@@ -691,7 +723,10 @@ def main():
                  ["cmake", "--build", "--preset", "release", "--target", "dist"]),
                 ({"GREET_CODESIGN_CERT": keys["cert"]}, "GREET_CODESIGN_KEY",
                  ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake",
-                  "-B", "build/half"])):
+                  "-B", "build/half"]),
+                ({}, "GREET_SOURCE_URL",
+                 ["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
+                  "cmake/scripts/release.cmake"])):
             p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True,
                                text=True)
             if not p.returncode or named not in p.stdout + p.stderr:

@@ -2,17 +2,21 @@
 # SPDX-License-Identifier: MIT
 # The release's provenance, for release.cmake:
 #   include(provenance.cmake)
-#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH URL PREVIOUS GPG KEY TIME PRESETS...)
+#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH URL REPOSITORY PREVIOUS GPG KEY TIME
+#     PRESETS...)
 # writes FILE, one DSSE envelope on one line (.intoto.jsonl), holding an
 # in-toto Statement v1 with a SLSA Provenance v1 predicate: every file then
-# in the folder RELEASE as a subject with its SHA-256; the commit and the
-# source release; the URL its repositories name, and the SHA256SUMS of the
-# release folder PREVIOUS whose packages they keep, if any; each preset of PRESETS (a name and the JSON object of its
-# cache variables, by turns) and the Debian packages of its toolchain, as
-# dpkg-query finds them; and SOURCE_DATE_EPOCH (EPOCH) as the build's start
-# and end, so that it is as reproducible as what it names. KEY (from
-# greet_signing_key) signs it at TIME; with no KEY the envelope has no
-# signature.
+# in the folder RELEASE as a subject with its SHA-256; the commit, in the
+# source repository at the URI REPOSITORY, and the source release; the URL
+# its repositories name, and the SHA256SUMS of the release folder PREVIOUS
+# whose packages they keep, if any; each preset of PRESETS (a name and the
+# JSON object of its cache variables, by turns) and the Debian packages it
+# built with or whose files its packages hold, as dpkg-query finds them,
+# each with the SHA-256 the archive gives its .deb; and SOURCE_DATE_EPOCH
+# (EPOCH). It gives no start or end of the build: the one time it knows is
+# the commit's, and a time of the build would make it differ at each run.
+# KEY (from greet_signing_key) signs it at TIME; with no KEY the envelope
+# has no signature.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -82,8 +86,28 @@ function(installed out name)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The packages a preset's build used: those its toolchain file names, and
-# those that hold the compilers, linker and archiver that CMake found.
+# The SHA-256 of a package's .deb as the archive lists it, from apt's
+# lists here: "package|version|architecture", as installed gives it.
+function(archive_sha256 out package)
+  string(REPLACE "|" ";" fields "${package}")
+  list(GET fields 0 name)
+  list(GET fields 1 version)
+  list(GET fields 2 arch)
+  string(REGEX REPLACE ":.*" "" name "${name}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C apt-cache show
+      "${name}:${arch}=${version}"
+    OUTPUT_VARIABLE record ERROR_QUIET)
+  if(NOT record MATCHES "\nSHA256: ([0-9a-f]+)")
+    message(FATAL_ERROR "provenance: apt-cache has no archive's SHA-256 of ${name}:${arch} "
+      "${version}: a package not from the archive, or apt's lists not updated")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+# The packages a preset's build used: those its toolchain file names for
+# its build, not those its tests alone need; those that hold the compilers,
+# linker and archiver that CMake found; and those whose files the SBOMs of
+# its packages trace into them, linked in or packed.
 function(toolchain_packages out source preset toolchain)
   set(names "")
   if(NOT toolchain STREQUAL "")
@@ -115,6 +139,19 @@ function(toolchain_packages out source preset toolchain)
     string(REPLACE ", " ";" owners "${owners}")
     list(APPEND names ${owners})
   endforeach()
+  file(GLOB sboms ${source}/build/${preset}/packages/*.cdx.json)
+  foreach(sbom IN LISTS sboms)
+    file(READ ${sbom} bom)
+    string(JSON count LENGTH "${bom}" components)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON purl ERROR_VARIABLE none GET "${bom}" components ${i} purl)
+      if(purl MATCHES "^pkg:deb/.*[?&]arch=([^&]+)")
+        string(JSON name GET "${bom}" components ${i} name)
+        list(APPEND names ${name}:${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
   set(packages "")
   foreach(name IN LISTS names)
     installed(found ${name})
@@ -124,16 +161,8 @@ function(toolchain_packages out source preset toolchain)
   set(${out} "${packages}" PARENT_SCOPE)
 endfunction()
 
-# An RFC 3339 time, in UTC, of seconds since 1970.
-function(rfc3339 out seconds)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
-  string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  set(${out} ${time} PARENT_SCOPE)
-endfunction()
-
-function(greet_provenance file release source commit epoch url previous gpg key time)
+function(greet_provenance file release source commit epoch url repository previous gpg key
+    time)
   cmake_path(GET file FILENAME own)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
   list(REMOVE_ITEM files ${own})
@@ -176,7 +205,16 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   file(GLOB tarball RELATIVE ${release} ${release}/greet-*.tar.gz)
   list(FILTER tarball INCLUDE REGEX "^greet-[^-]+\\.tar\\.gz$")
   file(SHA256 ${release}/${tarball} tarball_hash)
-  set(dependencies "[{\"name\": \"greet\", \"digest\": {\"gitCommit\": \"${commit}\"}},
+  # The commit as SLSA's own examples name one: git+ and the repository's
+  # URI, less the ref they add, since the commit is what was built and a
+  # clone's branch names are its own.
+  set(git "${repository}")
+  if(NOT git MATCHES "^git\\+")
+    set(git "git+${git}")
+  endif()
+  greet_json_string(git_uri "${git}")
+  set(dependencies "[{\"name\": \"greet\", \"uri\": ${git_uri},
+      \"digest\": {\"gitCommit\": \"${commit}\"}},
     {\"name\": \"${tarball}\", \"digest\": {\"sha256\": \"${tarball_hash}\"}}]")
   foreach(package IN LISTS packages)
     string(REPLACE "|" ";" fields "${package}")
@@ -188,10 +226,11 @@ function(greet_provenance file release source commit epoch url previous gpg key 
     greet_purl_encode(purl_name "${bare}")
     string(MAKE_C_IDENTIFIER "${package}" id)
     list(JOIN served_${id} ", " served)
+    archive_sha256(sha256 "${package}")
     string(JSON n LENGTH "${dependencies}")
     string(JSON dependencies SET "${dependencies}" ${n}
       "{\"name\": \"${name}\", \"uri\": \"pkg:deb/debian/${purl_name}@${encoded}?arch=${arch}\",
-        \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
+        \"digest\": {\"sha256\": \"${sha256}\"}, \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
         \"presets\": [${served}]}}")
   endforeach()
 
@@ -208,7 +247,9 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   endif()
 
   greet_json_string(quoted "${url}")
-  set(external "{\"commit\": \"${commit}\", \"releaseUrl\": ${quoted}, \"presets\": ${presets}}")
+  greet_json_string(repository "${repository}")
+  set(external "{\"commit\": \"${commit}\", \"sourceUrl\": ${repository},
+    \"releaseUrl\": ${quoted}, \"presets\": ${presets}}")
   # Tracked files changed since the commit are built, though the source
   # release holds the commit: the statement says so rather than hide it.
   execute_process(COMMAND git status --porcelain --untracked-files=no
@@ -227,13 +268,11 @@ function(greet_provenance file release source commit epoch url previous gpg key 
     message(WARNING "provenance: built with changes not committed, which it lists:\n${changed}")
   endif()
 
-  # The builder is whoever holds the key: a releaser's machine, not a service.
+  # The builder is the release step of this repository, which a releaser
+  # runs on a machine of theirs: named by the script, not by the key that
+  # signs, which is rotated.
   string(REGEX REPLACE "!$" "" fingerprint "${key}")
-  set(builder "${GREET_BUILD_TYPE}")
-  if(NOT key STREQUAL "")
-    set(builder "openpgp4fpr:${fingerprint}")
-  endif()
-  rfc3339(when ${epoch})
+  greet_json_string(builder "${git}#cmake/scripts/release.cmake")
   set(definition "{}")
   string(JSON definition SET "${definition}" buildType "\"${GREET_BUILD_TYPE}\"")
   string(JSON definition SET "${definition}" externalParameters "${external}")
@@ -241,9 +280,8 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   string(JSON definition SET "${definition}" resolvedDependencies "${dependencies}")
   set(details "{}")
   string(JSON details SET "${details}" builder
-    "{\"id\": \"${builder}\", \"version\": {\"cmake\": \"${CMAKE_VERSION}\"}}")
-  string(JSON details SET "${details}" metadata "{\"invocationId\": \"${commit}\",
-    \"startedOn\": \"${when}\", \"finishedOn\": \"${when}\"}")
+    "{\"id\": ${builder}, \"version\": {\"cmake\": \"${CMAKE_VERSION}\"}}")
+  string(JSON details SET "${details}" metadata "{\"invocationId\": \"${commit}\"}")
   set(statement "{}")
   string(JSON statement SET "${statement}" _type "\"https://in-toto.io/Statement/v1\"")
   string(JSON statement SET "${statement}" subject "${subjects}")
