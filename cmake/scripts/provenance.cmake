@@ -87,13 +87,8 @@ function(installed out name)
 endfunction()
 
 # The SHA-256 of a package's .deb as the archive lists it, from apt's
-# lists here: "package|version|architecture", as installed gives it.
-function(archive_sha256 out package)
-  string(REPLACE "|" ";" fields "${package}")
-  list(GET fields 0 name)
-  list(GET fields 1 version)
-  list(GET fields 2 arch)
-  string(REGEX REPLACE ":.*" "" name "${name}")
+# lists here.
+function(archive_sha256 out name arch version)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C apt-cache show
       "${name}:${arch}=${version}"
     OUTPUT_VARIABLE record ERROR_QUIET)
@@ -226,11 +221,12 @@ function(greet_provenance file release source commit epoch url repository previo
     greet_purl_encode(purl_name "${bare}")
     string(MAKE_C_IDENTIFIER "${package}" id)
     list(JOIN served_${id} ", " served)
-    archive_sha256(sha256 "${package}")
+    archive_sha256(sha256 ${bare} ${arch} "${version}")
     string(JSON n LENGTH "${dependencies}")
     string(JSON dependencies SET "${dependencies}" ${n}
       "{\"name\": \"${name}\", \"uri\": \"pkg:deb/debian/${purl_name}@${encoded}?arch=${arch}\",
-        \"digest\": {\"sha256\": \"${sha256}\"}, \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
+        \"digest\": {\"sha256\": \"${sha256}\"},
+        \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
         \"presets\": [${served}]}}")
   endforeach()
 
