@@ -352,17 +352,24 @@ def provenance_problems(release, path, keyring, tree, tmp):
         problems.append(f"the presets are not the shipped ones with their options:\n"
                         f"{definition['externalParameters'].get('presets')}\n{presets}")
     packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")}
+    wanted = {name: f"{name.split(':')[0]}:{d['annotations']['architecture']}="
+                    f"{d['annotations']['version']}" for name, d in packages.items()}
+    # One apt-cache for all: it reads every architecture's lists as it starts.
+    shown = subprocess.run(["apt-cache", "show", *wanted.values()], capture_output=True,
+                           text=True, env={**os.environ, "LC_ALL": "C"}).stdout
+    archive = {}
+    for record in shown.split("\n\n"):
+        fields = dict(re.findall(r"^(Package|Architecture|Version|SHA256): (.*)$", record, re.M))
+        if "SHA256" in fields:
+            archive.setdefault(f"{fields['Package']}:{fields['Architecture']}={fields['Version']}",
+                               fields["SHA256"])
     for name, d in packages.items():
-        version, arch = d["annotations"]["version"], d["annotations"]["architecture"]
         now = installed(name).get(name)
-        if now != (version, arch):
+        if now != (d["annotations"]["version"], d["annotations"]["architecture"]):
             problems.append(f"package {name}: {d['annotations']}, but dpkg-query says {now}")
-        shown = subprocess.run(["apt-cache", "show", f"{name.split(':')[0]}:{arch}={version}"],
-                               capture_output=True, text=True, env={**os.environ, "LC_ALL": "C"})
-        archive = re.search(r"^SHA256: (\S+)$", shown.stdout, re.M)
-        if not archive or d.get("digest") != {"sha256": archive[1]}:
+        if d.get("digest") != {"sha256": archive.get(wanted[name])}:
             problems.append(f"package {name}: digest {d.get('digest')}, but apt-cache shows "
-                            f"{archive and archive[1]}")
+                            f"{archive.get(wanted[name])}")
     by_arch = {(name.split(":")[0], d["annotations"]["architecture"]) for name, d in packages.items()}
     for sbom in sorted(glob.glob(os.path.join(release, "*.cdx.json"))):
         with open(sbom) as f:

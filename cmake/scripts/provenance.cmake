@@ -86,17 +86,34 @@ function(installed out name)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The SHA-256 of a package's .deb as the archive lists it, from apt's
-# lists here.
-function(archive_sha256 out name arch version)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C apt-cache show
-      "${name}:${arch}=${version}"
-    OUTPUT_VARIABLE record ERROR_QUIET)
-  if(NOT record MATCHES "\nSHA256: ([0-9a-f]+)")
-    message(FATAL_ERROR "provenance: apt-cache has no archive's SHA-256 of ${name}:${arch} "
-      "${version}: a package not from the archive, or apt's lists not updated")
-  endif()
-  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+# The SHA-256 of each package's .deb as the archive lists it, from apt's
+# lists here, as archive_sha256_ID, ID the C identifier (string's
+# MAKE_C_IDENTIFIER) of NAME:ARCH=VERSION: one apt-cache for them
+# all, which reads every architecture's lists each time it starts. Of its
+# records, only the lines that name them and the hash are read, in their
+# order; the first record of a version is taken, as any other of it is the
+# same file.
+#   archive_sha256s(NAME:ARCH=VERSION...)
+function(archive_sha256s)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C apt-cache show ${ARGN}
+    OUTPUT_VARIABLE records ERROR_QUIET)
+  string(REGEX MATCHALL "\n(Package|Architecture|Version|SHA256): [^\n]*" lines "\n${records}")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^\n([A-Za-z0-9]+): (.*)$" _ "${line}")
+    set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    string(MAKE_C_IDENTIFIER "${Package}:${Architecture}=${Version}" id)
+    if(CMAKE_MATCH_1 STREQUAL "SHA256" AND NOT DEFINED found_${id})
+      set(found_${id} ${SHA256})
+      set(archive_sha256_${id} ${SHA256} PARENT_SCOPE)
+    endif()
+  endforeach()
+  foreach(wanted IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "${wanted}" id)
+    if(NOT DEFINED found_${id})
+      message(FATAL_ERROR "provenance: apt-cache has no archive's SHA-256 of ${wanted}: "
+        "a package not from the archive, or apt's lists not updated")
+    endif()
+  endforeach()
 endfunction()
 
 # The packages a preset's build used: those its toolchain file names for
@@ -196,6 +213,12 @@ function(greet_provenance file release source commit epoch url repository previo
   endwhile()
   list(REMOVE_DUPLICATES packages)
   list(SORT packages)
+  set(wanted "")
+  foreach(package IN LISTS packages)
+    string(REGEX REPLACE "^([^:|]+)(:[^|]*)?\\|([^|]*)\\|(.*)$" "\\1:\\4=\\3" package "${package}")
+    list(APPEND wanted "${package}")
+  endforeach()
+  archive_sha256s(${wanted})
 
   file(GLOB tarball RELATIVE ${release} ${release}/greet-*.tar.gz)
   list(FILTER tarball INCLUDE REGEX "^greet-[^-]+\\.tar\\.gz$")
@@ -221,7 +244,8 @@ function(greet_provenance file release source commit epoch url repository previo
     greet_purl_encode(purl_name "${bare}")
     string(MAKE_C_IDENTIFIER "${package}" id)
     list(JOIN served_${id} ", " served)
-    archive_sha256(sha256 ${bare} ${arch} "${version}")
+    string(MAKE_C_IDENTIFIER "${bare}:${arch}=${version}" id)
+    set(sha256 "${archive_sha256_${id}}")
     string(JSON n LENGTH "${dependencies}")
     string(JSON dependencies SET "${dependencies}" ${n}
       "{\"name\": \"${name}\", \"uri\": \"pkg:deb/debian/${purl_name}@${encoded}?arch=${arch}\",

@@ -131,7 +131,8 @@ function(pe_needs out program)
   list(TRANSFORM dlls REPLACE "DLL Name: " "")
   foreach(dll IN LISTS dlls)
     greet_purl_encode(purl_name "${dll}")
-    cdx_component(c TYPE library REF "run-time:${dll}" NAME "${dll}" RANGE "vers:generic/>=${windows}"
+    cdx_component(c TYPE library REF "run-time:${dll}" NAME "${dll}"
+      RANGE "vers:generic/>=${windows}"
       SUPPLIER "{\"name\": \"Microsoft Corporation\", \"url\": [\"https://www.microsoft.com/\"]}"
       PURL "pkg:generic/microsoft/${purl_name}"
       DESCRIPTION "Windows' own ${dll}, of Windows ${windows} or later, where greet runs: not shipped"
