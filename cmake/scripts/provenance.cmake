@@ -118,8 +118,9 @@ endfunction()
 
 # The packages a preset's build used: those its toolchain file names for
 # its build, not those its tests alone need; those that hold the compilers,
-# linker and archiver that CMake found; and those whose files the SBOMs of
-# its packages trace into them, linked in or packed.
+# linker and archiver that CMake found; and every one that the SBOMs of its
+# packages name: linked in, packed, or the libc6 that greet needs where it
+# runs, which dpkg-shlibdeps read.
 function(toolchain_packages out source preset toolchain)
   set(names "")
   if(NOT toolchain STREQUAL "")
