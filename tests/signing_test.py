@@ -29,8 +29,11 @@ each as apt-cache shows it, their toolchains' packages and every Debian
 package that a shipped SBOM names, but no package that only tests; a
 builder that is the release step, not the key; and no time of the build,
 which it cannot know and stay reproducible. A payload changed after
-signing, and a subject left out and signed again, must be found. Without
-GREET_SOURCE_URL, the release step must stop.
+signing must be found, and so must each fault of a table signed again: a
+subject left out, the commit without its repository, a package without
+its digest, one that an SBOM names left out, one that only tests put in,
+the key as the builder, and times of the build. Without GREET_SOURCE_URL,
+the release step must stop.
 
 The documents' commands run as a reader types them, with a fresh HOME in a
 folder of the release's files alone: the README's checks of a download,
@@ -252,7 +255,7 @@ def reader_refuses(release, path, keyring, tmp, name):
 def provenance_checks(release, key, keyring, tree, env, tmp):
     """The provenance's problems, as provenance_problems and a reader find
     them; and whether each finds it out with its payload changed after
-    signing, or a subject left out and signed again."""
+    signing, and provenance_problems each fault of a table signed again."""
     path = provenance_of(release)
     problems = provenance_problems(release, path, keyring, tree, tmp)
     problems += reader_refuses(release, path, keyring, tmp, "provenance-reader")
@@ -267,18 +270,51 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     if not reader_refuses(release, tampered, keyring, tmp, "provenance-reader-tampered"):
         problems.append("the reader's commands accept a payload changed after signing")
 
-    dropped = json.loads(payload)
-    gone = dropped["subject"].pop()["name"]
-    body = json.dumps(dropped).encode()
-    signed, sig = os.path.join(tmp, "dropped.pae"), os.path.join(tmp, "dropped.sig")
-    with open(signed, "wb") as f:
-        f.write(pae(kind, body))
-    run("gpg", "--batch", "--local-user", key, "--detach-sign", "-o", sig, signed, env=env)
-    with open(sig, "rb") as f:
-        missing = write_envelope(os.path.join(tmp, "missing.intoto.jsonl"), kind, body, [f.read()])
-    found = provenance_problems(release, missing, keyring, tree, tmp)
-    if found != [f"no subject names {gone}"]:
-        problems.append(f"a subject left out, signed again, is found as {found}")
+    def signed_again(name, statement):
+        """STATEMENT in an envelope signed as the release step signs one."""
+        body = json.dumps(statement).encode()
+        signed, sig = os.path.join(tmp, f"{name}.pae"), os.path.join(tmp, f"{name}.sig")
+        with open(signed, "wb") as f:
+            f.write(pae(kind, body))
+        run("gpg", "--batch", "--local-user", key, "--detach-sign", "-o", sig, signed, env=env)
+        with open(sig, "rb") as f:
+            return write_envelope(os.path.join(tmp, f"{name}.intoto.jsonl"), kind, body,
+                                  [f.read()])
+
+    def dependencies(statement):
+        return statement["predicate"]["buildDefinition"]["resolvedDependencies"]
+
+    # A package that only tests, as the provenance would name it.
+    (version, arch), = installed("qemu-user").values()
+    shown = run("apt-cache", "show", f"qemu-user:{arch}={version}")
+    qemu = {"name": "qemu-user", "uri": f"pkg:deb/debian/qemu-user?arch={arch}",
+            "digest": {"sha256": re.search(r"^SHA256: (\S+)$", shown, re.M)[1]},
+            "annotations": {"version": version, "architecture": arch,
+                            "presets": ["linux-aarch64"]}}
+    statement = json.loads(payload)
+    gone = statement["subject"][-1]["name"]
+    # Each fault, signed again, is found, and nothing else is.
+    for name, change, want in (
+            ("subject", lambda s: s["subject"].pop(), f"no subject names {gone}"),
+            ("commit-uri", lambda s: dependencies(s)[0].pop("uri"), "the source, "),
+            ("digest", lambda s: next(d for d in dependencies(s)
+                                      if d.get("uri", "").startswith("pkg:deb/")).pop("digest"),
+             ": digest None, but apt-cache shows "),
+            ("traced", lambda s: dependencies(s).remove(
+                next(d for d in dependencies(s) if d["name"] == "nsis-common")),
+             "names nsis-common:all, which is not among the resolved dependencies"),
+            ("tests-only", lambda s: dependencies(s).append(qemu),
+             "package qemu-user, which only tests, is among the resolved dependencies"),
+            ("builder", lambda s: s["predicate"]["runDetails"]["builder"].update(
+                id=f"openpgp4fpr:{key.rstrip('!')}"), "the builder is not the release step"),
+            ("times", lambda s: s["predicate"]["runDetails"]["metadata"].update(
+                startedOn="2026-12-18T00:00:00Z", finishedOn="2026-12-18T00:00:00Z"),
+             "times of a build that it cannot know")):
+        faulty = json.loads(payload)
+        change(faulty)
+        found = provenance_problems(release, signed_again(name, faulty), keyring, tree, tmp)
+        if not found or any(want not in p for p in found):
+            problems.append(f"the provenance's {name} fault, signed again, is found as {found}")
     return problems
 
 
