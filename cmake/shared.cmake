@@ -34,6 +34,19 @@ function(greet_purl_encode out text)
   set(${out} "${encoded}" PARENT_SCOPE)
 endfunction()
 
+# The source package of a Debian package, from what dpkg --status says of
+# it: its Source field, less the version in brackets that a binary package
+# of another version names, or, with no such field, the package itself.
+function(greet_debian_source out status)
+  if(status MATCHES "\nSource: ([^ \n]+)")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(status MATCHES "^Package: ([^\n]+)")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "not what dpkg --status says of a package:\n${status}")
+  endif()
+endfunction()
+
 # The folder NSIS's stubs and plug-ins are in, as makensis says.
 function(greet_nsis_dir out)
   find_program(makensis makensis)

@@ -270,19 +270,23 @@ CHECKS = {"DEB": ("deb", deb), "RPM": ("rpm", rpm), "TGZ": ("tar.gz", tgz), "ZIP
 
 
 def packed_program(path, generator, opts):
-    """The bytes of greet as the package holds it."""
+    """Where greet is, as the package has it (the path a .deb or an .rpm
+    installs it at, an archive's member), and its bytes."""
     if generator == "DEB":
         data = run("dpkg-deb", "--fsys-tarfile", path, binary=True)
         with tarfile.open(fileobj=io.BytesIO(data)) as t:
-            return t.extractfile(f"./usr/{opts.bin}").read()
+            return f"/usr/{opts.bin}", t.extractfile(f"./usr/{opts.bin}").read()
     if generator == "RPM":
-        return run("sh", "-c", f"rpm2cpio {shlex.quote(path)} | cpio -i --quiet --to-stdout "
-                               f"./usr/{opts.bin}", binary=True)
+        return f"/usr/{opts.bin}", run(
+            "sh", "-c", f"rpm2cpio {shlex.quote(path)} | cpio -i --quiet --to-stdout "
+                        f"./usr/{opts.bin}", binary=True)
     if generator == "TGZ":
         with tarfile.open(path) as t:
-            return t.extractfile(next(n for n in t.getnames() if n.endswith("/" + opts.bin))).read()
+            member = next(n for n in t.getnames() if n.endswith("/" + opts.bin))
+            return member, t.extractfile(member).read()
     with zipfile.ZipFile(path) as z:
-        return z.read(next(n for n in z.namelist() if n.endswith("/" + opts.bin)))
+        member = next(n for n in z.namelist() if n.endswith("/" + opts.bin))
+        return member, z.read(member)
 
 
 def node_check(opts, what, *args):
@@ -305,12 +309,16 @@ def hashes(data):
 
 def purl(name, version, arch):
     """A Debian package's purl: its name and version percent-encoded but for an
-    epoch's colon, and the Debian release it comes from."""
+    epoch's colon, the Debian release it comes from, and its source package,
+    as dpkg-query names it."""
     with open("/etc/os-release") as f:
         release = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    source = run("dpkg-query", "-W", "-f", "${source:Package}",
+                 name + ("" if arch == "all" else f":{arch}"))
     at = f"@{urllib.parse.quote(version, safe='.~-_:')}" if version else ""
     return (f"pkg:deb/debian/{urllib.parse.quote(name, safe='.~-_')}{at}?arch={arch}"
-            f"&distro=debian-{release['VERSION_ID'].strip(chr(34))}")
+            f"&distro=debian-{release['VERSION_ID'].strip(chr(34))}"
+            f"&upstream={urllib.parse.quote(source, safe='.~-_')}")
 
 
 def run_time(program, opts):
@@ -335,15 +343,17 @@ def run_time(program, opts):
 
 def glibc_needed(name, c, least, opts):
     """What is wrong with C, the SBOM's component for NAME, a file of glibc
-    that greet needs where it runs: at the least version greet asks for;
-    Debian's package of this architecture that has the file or, for a
-    processor that Debian has no architecture for, glibc itself."""
+    that greet needs where it runs: any version from the least greet asks
+    for, and no one version; Debian's package of this architecture that has
+    the file or, for a processor that Debian has no architecture for, glibc
+    itself, with no CPE, which could name no one version either."""
     problems = []
-    if c.get("version") != f">= {least}":
-        problems.append(f"SBOM: {name} is {c.get('version')}, want >= {least}")
+    scheme = "deb" if opts.deb_arch else "generic"
+    if (c.get("version"), c.get("versionRange")) != (None, f"vers:{scheme}/>={least}"):
+        problems.append(f"SBOM: {name} is {c.get('version')} {c.get('versionRange')}, "
+                        f"want the range vers:{scheme}/>={least}")
     if not opts.deb_arch:
-        if (c.get("name"), c.get("purl")) != ("glibc", "pkg:generic/glibc") or \
-                not c.get("cpe", "").startswith("cpe:2.3:a:gnu:glibc:"):
+        if (c.get("name"), c.get("purl"), c.get("cpe")) != ("glibc", "pkg:generic/glibc", None):
             problems.append(f"SBOM: {name} is {c.get('name')} {c.get('purl')} {c.get('cpe')}, "
                             f"want glibc's own: Debian has no package of it for this processor")
         return problems
@@ -358,9 +368,10 @@ def glibc_needed(name, c, least, opts):
     return problems
 
 
-def sbom(path, program, opts):
+def sbom(path, program, opts, where=None):
     """PACKAGE.cdx.json: every field the field check asks for; the package
-    and the program in it, with their hashes; every component the link is
+    and the program in it, with their hashes, and where it is, WHERE, if
+    given; every component the link is
     expected to take, with the Debian package's version, its purl and its
     licence; every file linked in, with its hashes; what greet needs where
     it runs, not shipped, from glibc at the least version greet asks for
@@ -392,11 +403,13 @@ def sbom(path, program, opts):
     if greet.get("hashes") != hashes(program):
         problems.append(f"SBOM: greet's hashes are {greet.get('hashes')}, want those of "
                         f"greet as packed")
+    path_is = [p.get("value") for p in greet.get("properties", []) if p.get("name") == "greet:path"]
+    if where and path_is != [where]:
+        problems.append(f"SBOM: greet:path is {path_is}, but greet is at {where}")
     dependencies = {d.get("ref"): d.get("dependsOn") for d in bom.get("dependencies", [])}
     packed = dependencies.get("artifact") or []
     greet_needs = [components.get(r, {}) for r in dependencies.get("greet") or []]
-    external = [c for c in greet_needs if {"name": "greet:external", "value": "true"}
-                in c.get("properties", [])]
+    external = [c for c in greet_needs if c.get("isExternal") is True]
     linked = [c for c in greet_needs if c not in external]
     if "greet" not in packed or any(c.get("type") != "library" for c in greet_needs):
         problems.append(f"SBOM: dependencies {dependencies}")
@@ -438,8 +451,8 @@ def sbom(path, program, opts):
         depends = run("dpkg-deb", "--field", path, "Depends").strip()
         want = re.fullmatch(r"libc6 \(>= ([0-9.~]+)\)", depends)
         for name, c in named.items():
-            if not want or c.get("version") != f">= {want[1]}" or c.get("hashes"):
-                problems.append(f"SBOM: {name} is {c.get('version')} with hashes "
+            if not want or c.get("versionRange") != f"vers:deb/>={want[1]}" or c.get("hashes"):
+                problems.append(f"SBOM: {name} is {c.get('versionRange')} with hashes "
                                 f"{c.get('hashes')}; the .deb depends on {depends!r}")
     return problems + node_check(opts, "sbom", path + ".cdx.json")
 
@@ -490,7 +503,8 @@ def main():
     suffix, check = CHECKS[opts.generator]
     path, problems = make(opts, opts.generator, suffix)
     problems += check(path, opts)
-    problems += sbom(path, packed_program(path, opts.generator, opts), opts)
+    where, program = packed_program(path, opts.generator, opts)
+    problems += sbom(path, program, opts, where)
     report(opts.generator, problems, opts.generator)
 
 

@@ -59,8 +59,8 @@ import tempfile
 import threading
 import time
 
-from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, add_subkey, blocks,
-                    preset_passphrases, report, run, signing_env, wait_for)
+from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, add_subkey,
+                    blocks, preset_passphrases, report, run, signing_env, wait_for)
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
@@ -247,7 +247,7 @@ def previous_problems(tree, release, env, tmp):
     for previous, said in cases:
         before = tree_bytes(previous)
         p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}",
-                            f"-DPREVIOUS={previous}", "-P",
+                            f"-DGREET_SOURCE_URL={SOURCE_URL}", f"-DPREVIOUS={previous}", "-P",
                             os.path.join("cmake", "scripts", "release.cmake")],
                            cwd=tree, env=env, capture_output=True, text=True)
         if not p.returncode or said not in re.sub(r"\s+", " ", p.stderr):

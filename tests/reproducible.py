@@ -50,8 +50,8 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import (CONTACT, RELEASE_URL, ROOT, configure_presets, run, signing_env,
-                    throwaway_keys, timestamp_authority)
+from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, configure_presets, run,
+                    signing_env, throwaway_keys, timestamp_authority)
 
 # The source release, as the release step makes it.
 DIST = "build/release/greet-*.tar.gz*"
@@ -129,7 +129,8 @@ def release(tree, presets, builder):
     """The release step's artifacts, its folder's files and its output;
     and the artifacts of the presets that it leaves out, built after it."""
     out = builder.run("cmake", f"-DCONTACT={CONTACT}", f"-DGREET_RELEASE_URL={RELEASE_URL}",
-                      "-P", "cmake/scripts/release.cmake", cwd=tree)
+                      f"-DGREET_SOURCE_URL={SOURCE_URL}", "-P", "cmake/scripts/release.cmake",
+                      cwd=tree)
     found = {}
     for preset in presets:
         found.update(artifacts_of(tree, preset) if os.path.isdir(os.path.join(tree, "build", preset))

@@ -14,9 +14,12 @@ component, the subject among them: its supplier, and a manufacturer with
 an address or a web page, its name, version, purl or CPE, licence, file
 name and BSI's executable, archive and structured properties, each once
 with a value BSI allows; and a SHA-512 for what is shipped or linked in,
-which a component marked greet:external (needed where greet runs, not
-shipped) has not. A Debian purl names the Debian release and leaves an
-epoch's colon as it is.
+which an external component (isExternal: needed where greet runs, not
+shipped) has not. A version is one version, never a range: only an
+external component may give instead the versions it takes, as a
+versionRange in the vers syntax. A CPE names a version, not "*", which
+would match every version's advisories. A Debian purl names the Debian
+release and leaves an epoch's colon as it is.
 
 With --beside, the subject's hashes must also be those of FILE, the file
 the SBOM is beside. With --refuses, FILE must fail, naming at least the
@@ -27,6 +30,7 @@ them before they held these fields.
 import argparse
 import hashlib
 import json
+import re
 import sys
 
 FLAGS = {"bsi:component:executable": ("executable", "non-executable"),
@@ -50,6 +54,8 @@ FAULTS = [
     "glibc_start:libc6-dev: no supplier",
     "glibc_start:libc6-dev: no SHA-512 hash",
     "glibc_start:libc6-dev: purl names no distro",
+    "run-time:libc.so.6: a range as its version: '>= 2.34'",
+    "run-time:libc.so.6: a CPE of any version: cpe:2.3:a:gnu:glibc:*:*:*:*:*:*:*:*",
     "no compositions",
 ]
 
@@ -60,9 +66,20 @@ def reaches(contact):
 
 def component_problems(c, where):
     problems = []
-    for field in ("name", "version"):
-        if not c.get(field):
-            problems.append(f"{where}: no {field}")
+    external = c.get("isExternal") is True
+    if not c.get("name"):
+        problems.append(f"{where}: no name")
+    version, versions = c.get("version"), c.get("versionRange")
+    if versions is not None and not (external and str(versions).startswith("vers:")):
+        problems.append(f"{where}: versionRange {versions!r}, which only an external "
+                        f"component gives, in the vers syntax")
+    if not version and not (external and versions):
+        problems.append(f"{where}: no version")
+    elif version and re.search(r"[<>=!*|, ]", version):
+        problems.append(f"{where}: a range as its version: {version!r}")
+    cpe = c.get("cpe", "").split(":")
+    if len(cpe) > 5 and cpe[5] in ("*", ""):
+        problems.append(f"{where}: a CPE of any version: {c['cpe']}")
     if not (c.get("supplier") or {}).get("name"):
         problems.append(f"{where}: no supplier")
     if not reaches(c.get("manufacturer") or {}):
@@ -82,7 +99,6 @@ def component_problems(c, where):
     properties = {}
     for p in c.get("properties", []):
         properties.setdefault(p.get("name"), []).append(p.get("value"))
-    external = properties.get("greet:external") == ["true"]
     if not external and not any(h.get("alg") == "SHA-512" and h.get("content")
                                 for h in c.get("hashes", [])):
         problems.append(f"{where}: no SHA-512 hash")

@@ -35,6 +35,10 @@ ANCHOR = "<greet's SIGNING-KEY-FINGERPRINT>"
 REFRESHED = ["apt/dists/stable/Release", "apt/dists/stable/InRelease",
              "apt/dists/stable/Release.gpg", "rpm/repodata/repomd.xml.asc"]
 
+# The source repository a test release names its commit in: recorded in the
+# provenance, never fetched.
+SOURCE_URL = "https://git.example.org/greet.git"
+
 
 def run(*cmd, binary=False, **kw):
     """The tool's standard output; its whole output if it fails."""

@@ -23,11 +23,18 @@ installs under wine, also as of a day after the code-signing certificate
 has expired, by their timestamps; and each of them must refuse its file
 with one byte flipped. The provenance's DSSE envelope must verify with
 gpgv over its PAE, also by RELEASING.md's commands as typed, and name
-exactly the folder's other files with their hashes, the commit, the source
-release, the shipped presets with their options, their toolchains'
-packages as dpkg-query finds them here, and the release's time; a payload
-changed after signing, and a subject left out and signed again, must be
-found.
+exactly the folder's other files with their hashes, the commit in the
+source repository, the source release, the shipped presets with their
+options, and as dpkg-query finds them here, with the archive's SHA-256 of
+each as apt-cache shows it, their toolchains' packages and every Debian
+package that a shipped SBOM names, but no package that only tests; a
+builder that is the release step, not the key; and no time of the build,
+which it cannot know and stay reproducible. A payload changed after
+signing must be found, and so must each fault of a table signed again: a
+subject left out, the commit without its repository, a package without
+its digest, one that an SBOM names left out, one that only tests put in,
+the key as the builder, and times of the build. Without GREET_SOURCE_URL,
+the release step must stop.
 
 The documents' commands run as a reader types them, with a fresh HOME in a
 folder of the release's files alone: the README's checks of a download,
@@ -71,7 +78,8 @@ import threading
 import zipfile
 
 from installer_test import Wine
-from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, blocks, configure_presets,
+from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, blocks,
+                    configure_presets,
                     envelope, pae, report, run, signing_env, wait_for)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
@@ -253,9 +261,9 @@ def reader_refuses(release, path, keyring, tmp, name):
 def provenance_checks(release, key, keyring, tree, env, tmp):
     """The provenance's problems, as provenance_problems and a reader find
     them; and whether each finds it out with its payload changed after
-    signing, or a subject left out and signed again."""
+    signing, and provenance_problems each fault of a table signed again."""
     path = provenance_of(release)
-    problems = provenance_problems(release, path, keyring, tree, key, tmp)
+    problems = provenance_problems(release, path, keyring, tree, tmp)
     problems += reader_refuses(release, path, keyring, tmp, "provenance-reader")
     kind, payload, signatures = envelope(path)
 
@@ -263,31 +271,65 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
     changed["subject"][0]["digest"]["sha256"] = "0" * 64
     tampered = write_envelope(os.path.join(tmp, "tampered.intoto.jsonl"), kind,
                               json.dumps(changed).encode(), signatures)
-    if not any("gpgv" in p for p in provenance_problems(release, tampered, keyring, tree, key, tmp)):
+    if not any("gpgv" in p for p in provenance_problems(release, tampered, keyring, tree, tmp)):
         problems.append("provenance_problems accepts a payload changed after signing")
     if not reader_refuses(release, tampered, keyring, tmp, "provenance-reader-tampered"):
         problems.append("the reader's commands accept a payload changed after signing")
 
-    dropped = json.loads(payload)
-    gone = dropped["subject"].pop()["name"]
-    body = json.dumps(dropped).encode()
-    signed, sig = os.path.join(tmp, "dropped.pae"), os.path.join(tmp, "dropped.sig")
-    with open(signed, "wb") as f:
-        f.write(pae(kind, body))
-    run("gpg", "--batch", "--local-user", key, "--detach-sign", "-o", sig, signed, env=env)
-    with open(sig, "rb") as f:
-        missing = write_envelope(os.path.join(tmp, "missing.intoto.jsonl"), kind, body, [f.read()])
-    found = provenance_problems(release, missing, keyring, tree, key, tmp)
-    if found != [f"no subject names {gone}"]:
-        problems.append(f"a subject left out, signed again, is found as {found}")
+    def signed_again(name, statement):
+        """STATEMENT in an envelope signed as the release step signs one."""
+        body = json.dumps(statement).encode()
+        signed, sig = os.path.join(tmp, f"{name}.pae"), os.path.join(tmp, f"{name}.sig")
+        with open(signed, "wb") as f:
+            f.write(pae(kind, body))
+        run("gpg", "--batch", "--local-user", key, "--detach-sign", "-o", sig, signed, env=env)
+        with open(sig, "rb") as f:
+            return write_envelope(os.path.join(tmp, f"{name}.intoto.jsonl"), kind, body,
+                                  [f.read()])
+
+    def dependencies(statement):
+        return statement["predicate"]["buildDefinition"]["resolvedDependencies"]
+
+    # A package that only tests, as the provenance would name it.
+    (version, arch), = installed("qemu-user").values()
+    shown = run("apt-cache", "show", f"qemu-user:{arch}={version}")
+    qemu = {"name": "qemu-user", "uri": f"pkg:deb/debian/qemu-user?arch={arch}",
+            "digest": {"sha256": re.search(r"^SHA256: (\S+)$", shown, re.M)[1]},
+            "annotations": {"version": version, "architecture": arch,
+                            "presets": ["linux-aarch64"]}}
+    statement = json.loads(payload)
+    gone = statement["subject"][-1]["name"]
+    # Each fault, signed again, is found, and nothing else is.
+    for name, change, want in (
+            ("subject", lambda s: s["subject"].pop(), f"no subject names {gone}"),
+            ("commit-uri", lambda s: dependencies(s)[0].pop("uri"), "the source, "),
+            ("digest", lambda s: next(d for d in dependencies(s)
+                                      if d.get("uri", "").startswith("pkg:deb/")).pop("digest"),
+             ": digest None, but apt-cache shows "),
+            ("traced", lambda s: dependencies(s).remove(
+                next(d for d in dependencies(s) if d["name"] == "nsis-common")),
+             "names nsis-common:all, which is not among the resolved dependencies"),
+            ("tests-only", lambda s: dependencies(s).append(qemu),
+             "package qemu-user, which only tests, is among the resolved dependencies"),
+            ("builder", lambda s: s["predicate"]["runDetails"]["builder"].update(
+                id=f"openpgp4fpr:{key.rstrip('!')}"), "the builder is not the release step"),
+            ("times", lambda s: s["predicate"]["runDetails"]["metadata"].update(
+                startedOn="2026-12-18T00:00:00Z", finishedOn="2026-12-18T00:00:00Z"),
+             "times of a build that it cannot know")):
+        faulty = json.loads(payload)
+        change(faulty)
+        found = provenance_problems(release, signed_again(name, faulty), keyring, tree, tmp)
+        if not found or any(want not in p for p in found):
+            problems.append(f"the provenance's {name} fault, signed again, is found as {found}")
     return problems
 
 
-def provenance_problems(release, path, keyring, tree, key, tmp):
+def provenance_problems(release, path, keyring, tree, tmp):
     """What is wrong with the release's provenance, PATH, as a reader checks
     it: its envelope, signed over DSSE's PAE, and its statement's subjects
     (the folder's files, less the provenance and SHA256SUMS), source, presets,
-    toolchains' packages (as dpkg-query finds them here) and times."""
+    Debian packages (as dpkg-query and apt-cache find them here), builder
+    and times."""
     opened = envelope(path)
     if opened is None:
         return [f"{os.path.basename(path)}: not one DSSE envelope on one line"]
@@ -330,7 +372,7 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
     dependencies = definition["resolvedDependencies"]
     commit = run("git", "rev-parse", "HEAD", cwd=tree).strip()
     tarball = source_release(release)
-    for source in ({"name": "greet", "digest": {"gitCommit": commit}},
+    for source in ({"name": "greet", "uri": f"git+{SOURCE_URL}", "digest": {"gitCommit": commit}},
                    {"name": os.path.basename(tarball), "digest": {"sha256": sha256(tarball)}}):
         if source not in dependencies:
             problems.append(f"the source, {source}, is not among the resolved dependencies")
@@ -338,6 +380,8 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
         problems.append(f"the commit is not {commit}")
     if definition["externalParameters"].get("releaseUrl") != RELEASE_URL:
         problems.append(f"the release URL is not {RELEASE_URL}")
+    if definition["externalParameters"].get("sourceUrl") != SOURCE_URL:
+        problems.append(f"the source repository is not {SOURCE_URL}")
 
     presets = [{"name": name, "cacheVariables": {
         **preset["cache"], "CPACK_PACKAGE_CONTACT": CONTACT,
@@ -350,10 +394,42 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
         problems.append(f"the presets are not the shipped ones with their options:\n"
                         f"{definition['externalParameters'].get('presets')}\n{presets}")
     packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")}
+    wanted = {name: f"{name.split(':')[0]}:{d['annotations']['architecture']}="
+                    f"{d['annotations']['version']}" for name, d in packages.items()}
+    # One apt-cache for all: it reads every architecture's lists as it starts.
+    shown = subprocess.run(["apt-cache", "show", *wanted.values()], capture_output=True,
+                           text=True, env={**os.environ, "LC_ALL": "C"}).stdout
+    archive = {}
+    for record in shown.split("\n\n"):
+        fields = dict(re.findall(r"^(Package|Architecture|Version|SHA256): (.*)$", record, re.M))
+        if "SHA256" in fields:
+            archive.setdefault(f"{fields['Package']}:{fields['Architecture']}={fields['Version']}",
+                               fields["SHA256"])
     for name, d in packages.items():
         now = installed(name).get(name)
         if now != (d["annotations"]["version"], d["annotations"]["architecture"]):
             problems.append(f"package {name}: {d['annotations']}, but dpkg-query says {now}")
+        if d.get("digest") != {"sha256": archive.get(wanted[name])}:
+            problems.append(f"package {name}: digest {d.get('digest')}, but apt-cache shows "
+                            f"{archive.get(wanted[name])}")
+    by_arch = {(name.split(":")[0], d["annotations"]["architecture"]) for name, d in packages.items()}
+    for sbom in sorted(glob.glob(os.path.join(release, "*.cdx.json"))):
+        with open(sbom) as f:
+            components = json.load(f).get("components", [])
+        for c in components:
+            arch = re.search(r"^pkg:deb/.*[?&]arch=([^&]+)", c.get("purl", ""))
+            if arch and (c["name"], arch[1]) not in by_arch:
+                problems.append(f"{os.path.basename(sbom)} names {c['name']}:{arch[1]}, which is "
+                                f"not among the resolved dependencies")
+    testing = set()
+    for toolchain in glob.glob(os.path.join(tree, "cmake", "toolchains", "*.cmake")):
+        with open(toolchain) as f:
+            listed = re.search(r"^set\(GREET_TEST_PACKAGES (.*)\)$", f.read(), re.M)
+        testing |= {p for n in (listed[1].split() if listed else []) for p in installed(n)}
+    if not testing:
+        problems.append("no toolchain file names a package that only its tests need")
+    problems += [f"package {p}, which only tests, is among the resolved dependencies"
+                 for p in sorted(testing & packages.keys())]
     for preset in presets:
         name, cache = preset["name"], preset["cacheVariables"]
         needs = []
@@ -375,15 +451,15 @@ def provenance_problems(release, path, keyring, tree, key, tmp):
 
     with tarfile.open(tarball) as t:
         epoch = t.getmembers()[0].mtime
-    when = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime(
-        "%Y-%m-%dT%H:%M:%SZ")
-    metadata = details["metadata"]
-    if (metadata.get("startedOn"), metadata.get("finishedOn")) != (when, when):
-        problems.append(f"start and end are not the release's time, {when}: {metadata}")
+    times = {k: v for k, v in details.get("metadata", {}).items() if k.endswith("On")}
+    if times:
+        problems.append(f"times of a build that it cannot know: {times}")
     if definition["internalParameters"].get("SOURCE_DATE_EPOCH") != str(epoch):
         problems.append(f"SOURCE_DATE_EPOCH is not the release's, {epoch}")
-    if details["builder"]["id"] != f"openpgp4fpr:{key.rstrip('!')}":
-        problems.append(f"the builder is not the key that signs: {details['builder']}")
+    # The same whatever key signs, so that a rotated key names the same builder.
+    if details["builder"]["id"] != f"git+{SOURCE_URL}#cmake/scripts/release.cmake":
+        problems.append(f"the builder is not the release step of {SOURCE_URL}: "
+                        f"{details['builder']}")
     return problems
 
 
@@ -747,7 +823,10 @@ def main():
                  ["cmake", "--build", "--preset", "release", "--target", "dist"]),
                 ({"GREET_CODESIGN_CERT": keys["cert"]}, "GREET_CODESIGN_KEY",
                  ["cpack", "-G", "ZIP", "--config", "build/win64/CPackConfig.cmake",
-                  "-B", "build/half"])):
+                  "-B", "build/half"]),
+                ({}, "GREET_SOURCE_URL",
+                 ["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
+                  "cmake/scripts/release.cmake"])):
             p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True,
                                text=True)
             if not p.returncode or named not in p.stdout + p.stderr:

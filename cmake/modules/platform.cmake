@@ -14,8 +14,12 @@
 #   GREET_LIBC             musl, where that is its C library
 #   GREET_CANNOT_RUN       why this host cannot run its programs at all, if so
 #   GREET_CANNOT_RUN_32    why it cannot run 32-bit Windows programs, if so
-#   GREET_DEBIAN_PACKAGES  the Debian packages it needs, on one line with no
-#                          variables: .ci/run reads it to install them
+#   GREET_DEBIAN_PACKAGES  the Debian packages its build needs, on one line
+#                          with no variables: .ci/run reads it to install
+#                          them, and the provenance names them
+#   GREET_TEST_PACKAGES    those that only its tests need (wine, qemu, ...),
+#                          on one line too: .ci/run installs them as well,
+#                          and the provenance leaves them out
 #
 # Set by linux.cmake:
 #   GREET_RUN_TIME_ROOT    where its programs find their loader and C library

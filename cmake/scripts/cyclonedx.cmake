@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # What the SBOM writers share (sbom.cmake for the packages, source-release.cmake
-# for the source release): CycloneDX 1.6 JSON, built up in CMake strings.
+# for the source release): CycloneDX 1.7 JSON, built up in CMake strings.
 #   include(cyclonedx.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
@@ -67,24 +67,46 @@ function(cdx_distro out)
   set(${out} "debian-${version}" PARENT_SCOPE)
 endfunction()
 
+# The purl of a Debian package: NAME, at VERSION unless that is empty (a
+# package not shipped, of no one version), of ARCH, from the Debian release
+# DISTRO (cdx_distro's), and its SOURCE package as upstream, which is what
+# scanners key Debian's security advisories on.
+function(cdx_debian_purl out name version arch source distro)
+  greet_purl_encode(name "${name}")
+  greet_purl_encode(source "${source}")
+  set(at "")
+  if(NOT version STREQUAL "")
+    greet_purl_encode(at "${version}")
+    set(at "@${at}")
+  endif()
+  set(${out} "pkg:deb/debian/${name}${at}?arch=${arch}&distro=${distro}&upstream=${source}"
+    PARENT_SCOPE)
+endfunction()
+
 # A component:
-#   cdx_component(OUT TYPE type REF ref NAME name VERSION version
+#   cdx_component(OUT TYPE type REF ref NAME name VERSION version|RANGE vers
 #     SUPPLIER json [DESCRIPTION text] [PURL purl] [CPE cpe] LICENCE spdx
 #     FILENAME name [FILE path] EXECUTABLE YES|NO ARCHIVE YES|NO
 #     STRUCTURED YES|NO [EXTERNAL] [PROPERTIES json...])
 # FILE is the file as shipped, whose SHA-256 and SHA-512 it gives; an
 # EXTERNAL component is one that greet needs where it runs, which is not
-# shipped. The supplier is also the manufacturer: each component here is
-# named by those who make it available.
+# shipped, and so of no one version: RANGE gives the versions it takes, in
+# the vers syntax (vers:deb/>=2.34). The supplier is also the manufacturer:
+# each component here is named by those who make it available.
 function(cdx_component out)
   cmake_parse_arguments(PARSE_ARGV 1 arg "EXTERNAL"
-    "TYPE;REF;NAME;VERSION;SUPPLIER;DESCRIPTION;PURL;CPE;LICENCE;FILENAME;FILE;EXECUTABLE;ARCHIVE;STRUCTURED"
+    "TYPE;REF;NAME;VERSION;RANGE;SUPPLIER;DESCRIPTION;PURL;CPE;LICENCE;FILENAME;FILE;EXECUTABLE;ARCHIVE;STRUCTURED"
     "PROPERTIES")
-  foreach(field IN ITEMS NAME VERSION DESCRIPTION PURL CPE LICENCE FILENAME)
+  foreach(field IN ITEMS NAME VERSION RANGE DESCRIPTION PURL CPE LICENCE FILENAME)
     greet_json_string(${field} "${arg_${field}}")
   endforeach()
   object(c type "\"${arg_TYPE}\"" bom-ref "\"${arg_REF}\"" supplier "${arg_SUPPLIER}"
-    manufacturer "${arg_SUPPLIER}" name "${NAME}" version "${VERSION}")
+    manufacturer "${arg_SUPPLIER}" name "${NAME}")
+  if(arg_RANGE)
+    string(JSON c SET "${c}" versionRange "${RANGE}")
+  else()
+    string(JSON c SET "${c}" version "${VERSION}")
+  endif()
   if(arg_DESCRIPTION)
     string(JSON c SET "${c}" description "${DESCRIPTION}")
   endif()
@@ -104,6 +126,7 @@ function(cdx_component out)
   endif()
   if(arg_EXTERNAL)
     string(JSON c SET "${c}" scope "\"required\"")
+    string(JSON c SET "${c}" isExternal true)
   endif()
   set(executable non-executable)
   if(arg_EXECUTABLE)
@@ -122,9 +145,6 @@ function(cdx_component out)
     {\"name\": \"bsi:component:executable\", \"value\": \"${executable}\"},
     {\"name\": \"bsi:component:archive\", \"value\": \"${archive}\"},
     {\"name\": \"bsi:component:structured\", \"value\": \"${structured}\"}]")
-  if(arg_EXTERNAL)
-    append(c "{\"name\": \"greet:external\", \"value\": \"true\"}" properties)
-  endif()
   foreach(property IN LISTS arg_PROPERTIES)
     append(c "${property}" properties)
   endforeach()
@@ -154,7 +174,7 @@ function(cdx_document out)
      \"supplier\": {\"name\": \"Kitware\", \"url\": [\"https://cmake.org/\"]}}]}")
   object(metadata timestamp "\"${now}\"" tools "${tools}" authors "[${author}]"
     component "${arg_SUBJECT}" manufacturer "${arg_SUPPLIER}" supplier "${arg_SUPPLIER}")
-  object(bom bomFormat "\"CycloneDX\"" specVersion "\"1.6\""
+  object(bom bomFormat "\"CycloneDX\"" specVersion "\"1.7\""
     serialNumber "\"urn:uuid:${serial}\"" version 1 metadata "${metadata}"
     components "${arg_COMPONENTS}" dependencies "${arg_DEPENDENCIES}"
     compositions "${arg_COMPOSITIONS}")

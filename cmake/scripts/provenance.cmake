@@ -2,17 +2,21 @@
 # SPDX-License-Identifier: MIT
 # The release's provenance, for release.cmake:
 #   include(provenance.cmake)
-#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH URL PREVIOUS GPG KEY TIME PRESETS...)
+#   greet_provenance(FILE RELEASE SOURCE COMMIT EPOCH URL REPOSITORY PREVIOUS GPG KEY TIME
+#     PRESETS...)
 # writes FILE, one DSSE envelope on one line (.intoto.jsonl), holding an
 # in-toto Statement v1 with a SLSA Provenance v1 predicate: every file then
-# in the folder RELEASE as a subject with its SHA-256; the commit and the
-# source release; the URL its repositories name, and the SHA256SUMS of the
-# release folder PREVIOUS whose packages they keep, if any; each preset of PRESETS (a name and the JSON object of its
-# cache variables, by turns) and the Debian packages of its toolchain, as
-# dpkg-query finds them; and SOURCE_DATE_EPOCH (EPOCH) as the build's start
-# and end, so that it is as reproducible as what it names. KEY (from
-# greet_signing_key) signs it at TIME; with no KEY the envelope has no
-# signature.
+# in the folder RELEASE as a subject with its SHA-256; the commit, in the
+# source repository at the URI REPOSITORY, and the source release; the URL
+# its repositories name, and the SHA256SUMS of the release folder PREVIOUS
+# whose packages they keep, if any; each preset of PRESETS (a name and the
+# JSON object of its cache variables, by turns) and the Debian packages it
+# built with or whose files its packages hold, as dpkg-query finds them,
+# each with the SHA-256 the archive gives its .deb; and SOURCE_DATE_EPOCH
+# (EPOCH). It gives no start or end of the build: the one time it knows is
+# the commit's, and a time of the build would make it differ at each run.
+# KEY (from greet_signing_key) signs it at TIME; with no KEY the envelope
+# has no signature.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -82,8 +86,41 @@ function(installed out name)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The packages a preset's build used: those its toolchain file names, and
-# those that hold the compilers, linker and archiver that CMake found.
+# The SHA-256 of each package's .deb as the archive lists it, from apt's
+# lists here, as archive_sha256_ID, ID the C identifier (string's
+# MAKE_C_IDENTIFIER) of NAME:ARCH=VERSION: one apt-cache for them
+# all, which reads every architecture's lists each time it starts. Of its
+# records, only the lines that name them and the hash are read, in their
+# order; the first record of a version is taken, as any other of it is the
+# same file.
+#   archive_sha256s(NAME:ARCH=VERSION...)
+function(archive_sha256s)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C apt-cache show ${ARGN}
+    OUTPUT_VARIABLE records ERROR_QUIET)
+  string(REGEX MATCHALL "\n(Package|Architecture|Version|SHA256): [^\n]*" lines "\n${records}")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "^\n([A-Za-z0-9]+): (.*)$" _ "${line}")
+    set(${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+    string(MAKE_C_IDENTIFIER "${Package}:${Architecture}=${Version}" id)
+    if(CMAKE_MATCH_1 STREQUAL "SHA256" AND NOT DEFINED found_${id})
+      set(found_${id} ${SHA256})
+      set(archive_sha256_${id} ${SHA256} PARENT_SCOPE)
+    endif()
+  endforeach()
+  foreach(wanted IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "${wanted}" id)
+    if(NOT DEFINED found_${id})
+      message(FATAL_ERROR "provenance: apt-cache has no archive's SHA-256 of ${wanted}: "
+        "a package not from the archive, or apt's lists not updated")
+    endif()
+  endforeach()
+endfunction()
+
+# The packages a preset's build used: those its toolchain file names for
+# its build, not those its tests alone need; those that hold the compilers,
+# linker and archiver that CMake found; and every one that the SBOMs of its
+# packages name: linked in, packed, or the libc6 that greet needs where it
+# runs, which dpkg-shlibdeps read.
 function(toolchain_packages out source preset toolchain)
   set(names "")
   if(NOT toolchain STREQUAL "")
@@ -115,6 +152,19 @@ function(toolchain_packages out source preset toolchain)
     string(REPLACE ", " ";" owners "${owners}")
     list(APPEND names ${owners})
   endforeach()
+  file(GLOB sboms ${source}/build/${preset}/packages/*.cdx.json)
+  foreach(sbom IN LISTS sboms)
+    file(READ ${sbom} bom)
+    string(JSON count LENGTH "${bom}" components)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON purl ERROR_VARIABLE none GET "${bom}" components ${i} purl)
+      if(purl MATCHES "^pkg:deb/.*[?&]arch=([^&]+)")
+        string(JSON name GET "${bom}" components ${i} name)
+        list(APPEND names ${name}:${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
   set(packages "")
   foreach(name IN LISTS names)
     installed(found ${name})
@@ -124,16 +174,8 @@ function(toolchain_packages out source preset toolchain)
   set(${out} "${packages}" PARENT_SCOPE)
 endfunction()
 
-# An RFC 3339 time, in UTC, of seconds since 1970.
-function(rfc3339 out seconds)
-  set(saved "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
-  string(TIMESTAMP time "%Y-%m-%dT%H:%M:%SZ" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
-  set(${out} ${time} PARENT_SCOPE)
-endfunction()
-
-function(greet_provenance file release source commit epoch url previous gpg key time)
+function(greet_provenance file release source commit epoch url repository previous gpg key
+    time)
   cmake_path(GET file FILENAME own)
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${release} ${release}/*)
   # What the publisher signs again on a schedule would go stale here.
@@ -174,11 +216,26 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   endwhile()
   list(REMOVE_DUPLICATES packages)
   list(SORT packages)
+  set(wanted "")
+  foreach(package IN LISTS packages)
+    string(REGEX REPLACE "^([^:|]+)(:[^|]*)?\\|([^|]*)\\|(.*)$" "\\1:\\4=\\3" package "${package}")
+    list(APPEND wanted "${package}")
+  endforeach()
+  archive_sha256s(${wanted})
 
   file(GLOB tarball RELATIVE ${release} ${release}/greet-*.tar.gz)
   list(FILTER tarball INCLUDE REGEX "^greet-[^-]+\\.tar\\.gz$")
   file(SHA256 ${release}/${tarball} tarball_hash)
-  set(dependencies "[{\"name\": \"greet\", \"digest\": {\"gitCommit\": \"${commit}\"}},
+  # The commit as SLSA's own examples name one: git+ and the repository's
+  # URI, less the ref they add, since the commit is what was built and a
+  # clone's branch names are its own.
+  set(git "${repository}")
+  if(NOT git MATCHES "^git\\+")
+    set(git "git+${git}")
+  endif()
+  greet_json_string(git_uri "${git}")
+  set(dependencies "[{\"name\": \"greet\", \"uri\": ${git_uri},
+      \"digest\": {\"gitCommit\": \"${commit}\"}},
     {\"name\": \"${tarball}\", \"digest\": {\"sha256\": \"${tarball_hash}\"}}]")
   foreach(package IN LISTS packages)
     string(REPLACE "|" ";" fields "${package}")
@@ -190,9 +247,12 @@ function(greet_provenance file release source commit epoch url previous gpg key 
     greet_purl_encode(purl_name "${bare}")
     string(MAKE_C_IDENTIFIER "${package}" id)
     list(JOIN served_${id} ", " served)
+    string(MAKE_C_IDENTIFIER "${bare}:${arch}=${version}" id)
+    set(sha256 "${archive_sha256_${id}}")
     string(JSON n LENGTH "${dependencies}")
     string(JSON dependencies SET "${dependencies}" ${n}
       "{\"name\": \"${name}\", \"uri\": \"pkg:deb/debian/${purl_name}@${encoded}?arch=${arch}\",
+        \"digest\": {\"sha256\": \"${sha256}\"},
         \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
         \"presets\": [${served}]}}")
   endforeach()
@@ -210,7 +270,9 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   endif()
 
   greet_json_string(quoted "${url}")
-  set(external "{\"commit\": \"${commit}\", \"releaseUrl\": ${quoted}, \"presets\": ${presets}}")
+  greet_json_string(repository "${repository}")
+  set(external "{\"commit\": \"${commit}\", \"sourceUrl\": ${repository},
+    \"releaseUrl\": ${quoted}, \"presets\": ${presets}}")
   # Tracked files changed since the commit are built, though the source
   # release holds the commit: the statement says so rather than hide it.
   execute_process(COMMAND git status --porcelain --untracked-files=no
@@ -229,13 +291,11 @@ function(greet_provenance file release source commit epoch url previous gpg key 
     message(WARNING "provenance: built with changes not committed, which it lists:\n${changed}")
   endif()
 
-  # The builder is whoever holds the key: a releaser's machine, not a service.
+  # The builder is the release step of this repository, which a releaser
+  # runs on a machine of theirs: named by the script, not by the key that
+  # signs, which is rotated.
   string(REGEX REPLACE "!$" "" fingerprint "${key}")
-  set(builder "${GREET_BUILD_TYPE}")
-  if(NOT key STREQUAL "")
-    set(builder "openpgp4fpr:${fingerprint}")
-  endif()
-  rfc3339(when ${epoch})
+  greet_json_string(builder "${git}#cmake/scripts/release.cmake")
   set(definition "{}")
   string(JSON definition SET "${definition}" buildType "\"${GREET_BUILD_TYPE}\"")
   string(JSON definition SET "${definition}" externalParameters "${external}")
@@ -243,9 +303,8 @@ function(greet_provenance file release source commit epoch url previous gpg key 
   string(JSON definition SET "${definition}" resolvedDependencies "${dependencies}")
   set(details "{}")
   string(JSON details SET "${details}" builder
-    "{\"id\": \"${builder}\", \"version\": {\"cmake\": \"${CMAKE_VERSION}\"}}")
-  string(JSON details SET "${details}" metadata "{\"invocationId\": \"${commit}\",
-    \"startedOn\": \"${when}\", \"finishedOn\": \"${when}\"}")
+    "{\"id\": ${builder}, \"version\": {\"cmake\": \"${CMAKE_VERSION}\"}}")
+  string(JSON details SET "${details}" metadata "{\"invocationId\": \"${commit}\"}")
   set(statement "{}")
   string(JSON statement SET "${statement}" _type "\"https://in-toto.io/Statement/v1\"")
   string(JSON statement SET "${statement}" subject "${subjects}")

@@ -1,8 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # The release, in one folder. From the top of the source tree:
-#   cmake [-DCONTACT="Name <address>"] -DGREET_RELEASE_URL=URL [-DPREVIOUS=DIR]
-#     -P cmake/scripts/release.cmake
+#   cmake [-DCONTACT="Name <address>"] -DGREET_RELEASE_URL=URL -DGREET_SOURCE_URL=URI
+#     [-DPREVIOUS=DIR] -P cmake/scripts/release.cmake
 # configures, builds and packages every preset that ships (those that
 # CMakePresets.json's workflows build, less the sanitized ones and those
 # whose packages are named as a variant), makes the source release, and
@@ -12,7 +12,8 @@
 # it, and with GREET_SIGNING_KEY both are signed, SHA256SUMS as
 # SHA256SUMS.asc. Its apt/ and rpm/ repositories (repositories.cmake) are
 # served from GREET_RELEASE_URL, where the folder is published, and hold
-# the packages of the previous release folder PREVIOUS too. The keys of
+# the packages of the previous release folder PREVIOUS too; the provenance
+# names the commit in the source repository GREET_SOURCE_URL. The keys of
 # GREET_SIGNING_KEY, GREET_CODESIGN_CERT and GREET_CODESIGN_KEY sign as
 # packaging does; the step ends by saying what is signed, and how.
 
@@ -42,6 +43,10 @@ greet_codesign_mode(mode)
 if(NOT GREET_RELEASE_URL)
   message(FATAL_ERROR "release: -DGREET_RELEASE_URL=URL, where the release folder is served, "
     "is not given")
+endif()
+if(NOT GREET_SOURCE_URL)
+  message(FATAL_ERROR "release: -DGREET_SOURCE_URL=URI, the source repository that the "
+    "provenance names the commit in, is not given")
 endif()
 if(NOT DEFINED PREVIOUS)
   set(PREVIOUS "")
@@ -172,7 +177,7 @@ execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY ${source}
   OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(provenance greet-${CPACK_PACKAGE_VERSION}.intoto.jsonl)
 greet_provenance(${release}/${provenance} ${release} ${source} ${commit}
-  ${CPACK_GREET_SOURCE_DATE_EPOCH} "${GREET_RELEASE_URL}" "${PREVIOUS}"
+  ${CPACK_GREET_SOURCE_DATE_EPOCH} "${GREET_RELEASE_URL}" "${GREET_SOURCE_URL}" "${PREVIOUS}"
   "${CPACK_GREET_GPG}" "${key}" "${time}" ${options})
 
 # The list of every file's hash, in sha256sum's form, sorted by name, but

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The greet developers
 # SPDX-License-Identifier: MIT
 # Run by CPack once a package is made: beside each package, PACKAGE.cdx.json,
-# its software bill of materials in CycloneDX 1.6 (cyclonedx.cmake). It
+# its software bill of materials in CycloneDX 1.7 (cyclonedx.cmake). It
 # names the package and the program in it, each file linked into greet,
 # from the same trace as the notices (third-party.json), and the libraries
 # greet needs where it runs, which are not shipped, and for the installer
@@ -81,9 +81,12 @@ function(elf_needs out program)
     debian_owner(package status "${CPACK_GREET_RUN_TIME_ROOT}${path}")
     if(CPACK_GREET_RUN_TIME_ROOT)
       string(REGEX MATCH "\nVersion: ([^\n]+)" _ "${status}")
-      cdx_component(c TYPE library REF "run-time:${soname}" NAME glibc VERSION ">= ${minimum}"
+      # No CPE: glibc's names no version but every one, and would match
+      # each advisory ever filed against glibc.
+      cdx_component(c TYPE library REF "run-time:${soname}" NAME glibc
+        RANGE "vers:generic/>=${minimum}"
         SUPPLIER "{\"name\": \"GNU Project\", \"url\": [\"https://www.gnu.org/software/libc/\"]}"
-        PURL "pkg:generic/glibc" CPE "cpe:2.3:a:gnu:glibc:*:*:*:*:*:*:*:*"
+        PURL "pkg:generic/glibc"
         DESCRIPTION "${soname}, which greet needs where it runs: not shipped, and not packaged \
 by Debian for this processor (tested here with ${package} ${CMAKE_MATCH_1})"
         LICENCE "${GREET_COMPONENT_glibc_LICENCE}" FILENAME ${soname} EXECUTABLE YES ARCHIVE NO
@@ -96,13 +99,14 @@ by Debian for this processor (tested here with ${package} ${CMAKE_MATCH_1})"
     string(REGEX MATCH "\nArchitecture: ([^\n]+)" _ "${status}")
     set(arch "${CMAKE_MATCH_1}")
     cdx_debian(supplier "${maintainer}")
+    greet_debian_source(source "${status}")
     set(range "")
     if(minimum AND package STREQUAL "libc6")
-      set(range ">= ${minimum}")
+      set(range "vers:deb/>=${minimum}")
     endif()
-    greet_purl_encode(purl_name "${package}")
-    cdx_component(c TYPE library REF "run-time:${soname}" NAME ${package} VERSION "${range}"
-      SUPPLIER "${supplier}" PURL "pkg:deb/debian/${purl_name}?arch=${arch}&distro=${distro}"
+    cdx_debian_purl(purl ${package} "" ${arch} ${source} ${distro})
+    cdx_component(c TYPE library REF "run-time:${soname}" NAME ${package} RANGE "${range}"
+      SUPPLIER "${supplier}" PURL "${purl}"
       DESCRIPTION "${soname}, which greet needs where it runs: not shipped"
       LICENCE "${GREET_COMPONENT_glibc_LICENCE}" FILENAME ${soname} EXECUTABLE YES ARCHIVE NO STRUCTURED NO
       EXTERNAL)
@@ -113,6 +117,8 @@ endfunction()
 
 # The DLLs a Windows program imports, which are Windows' own: from
 # Microsoft, of the least Windows version the program's header asks for.
+# Windows' CPE would name no version but every one: each DLL is named by
+# its file instead.
 function(pe_needs out program)
   set(needs "")
   execute_process(COMMAND ${CPACK_GREET_OBJDUMP} -p "${program}"
@@ -124,9 +130,11 @@ function(pe_needs out program)
   string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
   list(TRANSFORM dlls REPLACE "DLL Name: " "")
   foreach(dll IN LISTS dlls)
-    cdx_component(c TYPE library REF "run-time:${dll}" NAME "${dll}" VERSION ">= ${windows}"
+    greet_purl_encode(purl_name "${dll}")
+    cdx_component(c TYPE library REF "run-time:${dll}" NAME "${dll}"
+      RANGE "vers:generic/>=${windows}"
       SUPPLIER "{\"name\": \"Microsoft Corporation\", \"url\": [\"https://www.microsoft.com/\"]}"
-      CPE "cpe:2.3:o:microsoft:windows:*:*:*:*:*:*:*:*"
+      PURL "pkg:generic/microsoft/${purl_name}"
       DESCRIPTION "Windows' own ${dll}, of Windows ${windows} or later, where greet runs: not shipped"
       LICENCE "LicenseRef-Microsoft-Windows" FILENAME "${dll}" EXECUTABLE YES ARCHIVE NO
       STRUCTURED NO EXTERNAL)
@@ -148,12 +156,11 @@ function(debian_file out ref path licence description)
     set(${field} "${CMAKE_MATCH_1}")
   endforeach()
   cdx_debian(supplier "${Maintainer}")
-  greet_purl_encode(encoded "${Version}")
-  greet_purl_encode(purl_name "${package}")
+  greet_debian_source(source "${status}")
+  cdx_debian_purl(purl ${package} "${Version}" ${Architecture} ${source} ${distro})
   cmake_path(GET path FILENAME name)
   cdx_component(c TYPE library REF "${ref}" NAME ${package} VERSION "${Version}"
-    SUPPLIER "${supplier}" DESCRIPTION "${description}"
-    PURL "pkg:deb/debian/${purl_name}@${encoded}?arch=${Architecture}&distro=${distro}"
+    SUPPLIER "${supplier}" DESCRIPTION "${description}" PURL "${purl}"
     LICENCE "${licence}" FILENAME "${name}" FILE "${arg_FILE}" EXECUTABLE YES ARCHIVE NO
     STRUCTURED NO)
   set(${out} "${c}" PARENT_SCOPE)
@@ -177,6 +184,15 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     message(FATAL_ERROR "SBOM for ${artifact}: ${found} programs in the staging tree: ${programs}")
   endif()
   cmake_path(GET programs FILENAME program)
+  # Where greet is: the path a .deb or an .rpm installs it at; an
+  # archive's path in it, under its top folder, which CPack stages in a
+  # folder of its own; the installer's under the folder it installs to.
+  file(RELATIVE_PATH path "${CPACK_TEMPORARY_DIRECTORY}" "${programs}")
+  if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+    set(path "/${path}")
+  elseif(path MATCHES "^[^/]+/(${CPACK_PACKAGE_FILE_NAME}/.*)$")
+    set(path "${CMAKE_MATCH_1}")
+  endif()
 
   set(executable NO)
   set(artifact_licence "${licence}")
@@ -196,7 +212,7 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     LICENCE MIT FILENAME "${program}" FILE "${programs}" EXECUTABLE YES ARCHIVE NO
     # What is linked in is merged into it, with nothing left to list it by.
     STRUCTURED NO
-    PROPERTIES "{\"name\": \"greet:path\", \"value\": \"bin/${program}\"}")
+    PROPERTIES "{\"name\": \"greet:path\", \"value\": \"${path}\"}")
   set(components "[${greet}]")
   set(greet_needs "[]")
   set(leaves "[]")
@@ -212,11 +228,10 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     string(JSON files LENGTH "${c}" files)
     math(EXPR last_file "${files} - 1")
     foreach(j RANGE ${last_file})
-      foreach(field IN ITEMS file package version architecture maintainer sha256 sha512)
+      foreach(field IN ITEMS file package version architecture maintainer source sha256 sha512)
         string(JSON ${field} GET "${c}" files ${j} ${field})
       endforeach()
-      greet_purl_encode(encoded "${version}")
-      greet_purl_encode(purl_name "${package}")
+      cdx_debian_purl(purl ${package} "${version}" ${architecture} ${source} ${distro})
       cdx_debian(supplier "${maintainer}")
       set(archive NO)
       if(file MATCHES "\\.a$")
@@ -225,8 +240,7 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
       set(ref "${part}:${package}:${file}")
       cdx_component(library TYPE library REF "${ref}" NAME "${package}" VERSION "${version}"
         SUPPLIER "${supplier}" DESCRIPTION "${what}: ${file}, linked into greet"
-        PURL "pkg:deb/debian/${purl_name}@${encoded}?arch=${architecture}&distro=${distro}"
-        LICENCE "${part_licence}" FILENAME "${file}" EXECUTABLE NO ARCHIVE ${archive}
+        PURL "${purl}" LICENCE "${part_licence}" FILENAME "${file}" EXECUTABLE NO ARCHIVE ${archive}
         STRUCTURED ${archive})
       string(JSON library SET "${library}" hashes "[{\"alg\": \"SHA-256\", \"content\": \"${sha256}\"},
         {\"alg\": \"SHA-512\", \"content\": \"${sha512}\"}]")

@@ -17,7 +17,7 @@
 #   third-party.json     the same components for the SBOMs: each with its
 #                        licence and the files linked in, each file with
 #                        its hashes and its Debian package's name, version,
-#                        architecture and maintainer.
+#                        architecture, maintainer and source package.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
@@ -154,9 +154,10 @@ no notice is owed.  They are named here so that they are not passed over.")
       greet_json_string(value "${CMAKE_MATCH_1}")
       string(JSON linked SET "${linked}" ${key} "${value}")
     endforeach()
+    greet_debian_source(source "${status_${q}}")
     file(SHA256 "${path}" sha256)
     file(SHA512 "${path}" sha512)
-    foreach(field IN ITEMS file package sha256 sha512)
+    foreach(field IN ITEMS file package source sha256 sha512)
       greet_json_string(value "${${field}}")
       string(JSON linked SET "${linked}" ${field} "${value}")
     endforeach()

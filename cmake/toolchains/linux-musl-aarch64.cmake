@@ -4,5 +4,6 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(GREET_TRIPLE aarch64-linux-gnu)
 set(GREET_EMULATOR qemu-aarch64)
-set(GREET_DEBIAN_PACKAGES g++-aarch64-linux-gnu musl-dev:arm64 qemu-user)
+set(GREET_DEBIAN_PACKAGES g++-aarch64-linux-gnu musl-dev:arm64)
+set(GREET_TEST_PACKAGES qemu-user)
 include(${CMAKE_CURRENT_LIST_DIR}/musl.cmake)

@@ -5,5 +5,6 @@
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(GREET_TRIPLE riscv64-linux-gnu)
 set(GREET_EMULATOR qemu-riscv64)
-set(GREET_DEBIAN_PACKAGES g++-riscv64-linux-gnu libc6-dev-riscv64-cross qemu-user)
+set(GREET_DEBIAN_PACKAGES g++-riscv64-linux-gnu libc6-dev-riscv64-cross)
+set(GREET_TEST_PACKAGES qemu-user)
 include(${CMAKE_CURRENT_LIST_DIR}/linux.cmake)

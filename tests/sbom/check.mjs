@@ -24,7 +24,7 @@ function licenceFaults(expression, where) {
 }
 
 if (what === "sbom") {
-  const validator = new cdx.Validation.JsonStrictValidator(cdx.Spec.Version.v1dot6);
+  const validator = new cdx.Validation.JsonStrictValidator(cdx.Spec.Version.v1dot7);
   if (args.length) {
     const broken = JSON.parse(readFileSync(args[0], "utf8"));
     delete broken.metadata.component.name;
