@@ -314,10 +314,11 @@ class History:
     first, RELEASE, signed by the subkey A that the key was made with; the
     second signed by A, whose keyring packages already hold a new signing
     subkey B; the third signed by B alone. B stands for a subkey made a year
-    after A, by the same recipe: it outlives A by a year."""
+    after A, by the same recipe: it outlives A by a year. SITE serves
+    them."""
 
-    def __init__(self, tree, release, keys, tmp):
-        self.tree, self.tmp = tree, tmp
+    def __init__(self, tree, release, keys, site, tmp):
+        self.tree, self.site, self.tmp = tree, site, tmp
         home = os.path.join(tmp, "gnupg")
         shutil.copytree(keys["gnupghome"], home, ignore=shutil.ignore_patterns("S.*"))
         self.env = {**signing_env(keys)[0], "GNUPGHOME": home}
@@ -332,7 +333,7 @@ class History:
         self.releases = [(release, first, self.a), second[:2] + (self.a,),
                          third[:2] + (self.b,)]
         listing = run("gpg", "--batch", "--with-colons", "--list-keys", env=self.env)
-        expires = re.search(r"^sub:[^:]*:[^:]*:[^:]*:[^:]*:[^:]*:(\d+):(?:[^\n]*\n){1,2}fpr:+"
+        expires = re.search(r"^sub:[^:]*:[^:]*:[^:]*:[^:]*:[^:]*:(\d+):[^\n]*\nfpr:+"
                             + self.a.rstrip("!") + ":", listing, re.M)
         # A day after A has expired, when only B can sign.
         self.later = int(expires[1]) + 86400
@@ -662,8 +663,7 @@ def main():
         problems += previous_problems(tree, release, env, tmp)
         roots = Roots(root_tarball(os.path.abspath(opts.root or os.path.join(made, "bookworm.tar")),
                                    tmp), tmp)
-        history = History(tree, release, keys, tmp)
-        history.site = Site(tmp)
+        history = History(tree, release, keys, Site(tmp), tmp)
         problems += apt_problems(roots, history, log)
         problems += dnf_problems(roots, history, log)
         problems += old_release_problems(history, tmp)
