@@ -745,13 +745,19 @@ def by_hand(path, opts, dpi, on_path):
             problems.append(f"by hand: {title!r} gives Windows' error as a bare code")
         return problems
 
+    def no_success(title):
+        problems = says("greet is installed, but the PATH could not be changed",
+                        "progress: 100")(title)
+        if "successfully" in window_text(wine, opts, f"{name} {title}"):
+            problems.append(f"by hand: {title!r} says it was completed successfully")
+        return problems
+
     unchangeable = [
         ("Setup: Welcome", ["Return"], None), ("Setup: Licence", ["Return"], None),
         ("Setup: For whom", ["Return"], None), ("Setup: Folder", ["Return"], None),
         ("Setup: PATH", ["Return"], says(rf"With {setup.bin(user)} on your own PATH")),
         ("Setup", ["Return"], in_words),
-        ("Setup: Installed, PATH not changed", ["Return"],
-         says("greet is installed, but the PATH could not be changed", "progress: 100")),
+        ("Setup: Installed, PATH not changed", ["Return"], no_success),
         ("Setup: Finished", ["Return"], says("but not on the PATH"))]
     walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
     walks.append(([wine.windows(path)], pages))
