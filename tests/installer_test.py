@@ -189,8 +189,8 @@ class Setup:
     def registration(self, root):
         return self.wine.values(rf"{root}\{UNINSTALL}\{self.key}", self.bits)
 
-    def install(self, *switches, status=0):
-        line = " ".join([f'"{self.wine.windows(self.path)}"', "/S", *switches])
+    def install(self, *switches, status=0, silent="/S"):
+        line = " ".join([f'"{self.wine.windows(self.path)}"', silent, *switches])
         got = self.wine.status(line)
         if got != status:
             self.problems.append(f"install {' '.join(switches)} exited with {got}, want {status}")
@@ -364,6 +364,62 @@ def folder_gone(setup):
     setup.gone("HKLM", mine, "installed elsewhere once its folder was deleted")
     setup.uninstall(other)
     wine.run("cmd", "/c", "del", rf"{other}\Uninstall.exe")
+
+
+def switches(setup):
+    """Command lines as deployment tools type them, through a batch file,
+    which hands them on as they stand: a /D= quoted whole, as PowerShell
+    and Python quote a folder with spaces in it, is taken, and a switch in
+    lower case is the same switch; one that setup does not take, a typo
+    among them, two that contradict each other, or anything after /D=,
+    stops it with 1639 before it changes anything."""
+    wine = setup.wine
+    paths = wine.path(), wine.user_path()
+    for line in ("/FOO", "/NOPAHT", "/CURRENTUSER /ALLUSERS", "/ALLUSERS /CURRENTUSER",
+                 r'"/D=C:\My Tools\greet" /NOPATH'):
+        when = f"refused {line}"
+        setup.install(line, status=1639)
+        for root, folder in setup.folders.items():
+            setup.gone(root, folder, when)
+        if os.path.exists(wine.host(r"C:\My Tools")):
+            setup.problems.append(rf"{when}: made C:\My Tools")
+        if (wine.path(), wine.user_path()) != paths:
+            setup.problems.append(f"{when}: changed a PATH")
+    for silent, line, folder, on_path in (
+            ("/S", r'"/D=C:\My Tools (x86)\greet v1"', r"C:\My Tools (x86)\greet v1", True),
+            ("/s", "/nopath", setup.folders["HKLM"], False)):
+        setup.install(line, silent=silent, status=0)
+        setup.whole("HKLM", folder, on_path=on_path, when=f"installed with {silent} {line}")
+        setup.uninstall(folder, wait=False)
+        setup.gone("HKLM", folder, f"uninstalled after {silent} {line}")
+
+
+def path_unchangeable(setup):
+    """A user PATH of a type no PATH has, REG_MULTI_SZ, which the helper
+    does not edit: setup installs greet all the same, off the PATH, says
+    so with status 3 and leaves that PATH as it was; so does the
+    uninstaller, which removes greet."""
+    wine, folder = setup.wine, setup.folders["HKCU"]
+    wine.run("reg", "add", USER_ENVIRONMENT, "/v", "Path", "/t", "REG_MULTI_SZ",
+             "/d", r"C:\One\0C:\Two", "/f")
+
+    def path_value():
+        return wine.run("reg", "query", USER_ENVIRONMENT, "/v", "Path").stdout.split()[-2:]
+
+    before = path_value()
+    if before != [b"REG_MULTI_SZ", rb"C:\One\0C:\Two"]:
+        setup.problems.append(f"no REG_MULTI_SZ user PATH to begin with: {before!r}")
+    setup.install("/CURRENTUSER", status=3)
+    setup.whole("HKCU", folder, on_path=False, when="installed on a REG_MULTI_SZ user PATH")
+    if path_value() != before:
+        setup.problems.append(f"installed: the user PATH is {path_value()!r}, was {before!r}")
+    setup.uninstall(folder, status=3)
+    # What the caller of an uninstaller run in place does.
+    wine.run("cmd", "/c", "del", rf"{folder}\Uninstall.exe")
+    wine.run("cmd", "/c", "rmdir", folder)
+    setup.gone("HKCU", folder, "uninstalled on a REG_MULTI_SZ user PATH")
+    if path_value() != before:
+        setup.problems.append(f"uninstalled: the user PATH is {path_value()!r}, was {before!r}")
 
 
 def after_the_other_flavour(setup):
@@ -627,7 +683,9 @@ def by_hand(path, opts, dpi, on_path):
     click: every page in turn, with its title, its words where they depend
     on the choices made, and a screenshot; the PATH box left checked or
     unchecked. Unchecked, also an uninstall while greet runs, which asks
-    to Retry or Cancel and, cancelled, leaves greet whole."""
+    to Retry or Cancel and, cancelled, leaves greet whole, and before all
+    that, a switch that setup refuses; checked, then an install for the
+    current user whose PATH cannot be changed."""
     if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
         return []
@@ -673,10 +731,41 @@ def by_hand(path, opts, dpi, on_path):
     # was: its progress bar empty, as nothing was changed.
     in_use = [("Uninstall: Confirm", ["Return"], None), ("Uninstall", ["Escape"], None),
               ("Uninstall: Not removed", ["Return"], says("progress: 0"))]
-    walks = [(wine.windows(path), pages)]
+    # A switch setup does not take: the message names it, and setup ends
+    # with nothing done.
+    refused = [("Setup", ["Return"], says("/NOPAHT is not a switch of this setup"))]
+    # For the current user, on a user PATH the helper does not edit: the
+    # message gives Windows' words, not a bare code, and the end of the
+    # install no success.
+    user = setup.folders["HKCU"]
+
+    def in_words(title):
+        problems = says(rf"Setup could not change the user's PATH for {setup.bin(user)}: ")(title)
+        if re.search(r"error \d", window_text(wine, opts, f"{name} {title}")):
+            problems.append(f"by hand: {title!r} gives Windows' error as a bare code")
+        return problems
+
+    def no_success(title):
+        problems = says("greet is installed, but the PATH could not be changed",
+                        "progress: 100")(title)
+        if "successfully" in window_text(wine, opts, f"{name} {title}"):
+            problems.append(f"by hand: {title!r} says it was completed successfully")
+        return problems
+
+    unchangeable = [
+        ("Setup: Welcome", ["Return"], None), ("Setup: Licence", ["Return"], None),
+        ("Setup: For whom", ["Return"], None), ("Setup: Folder", ["Return"], None),
+        ("Setup: PATH", ["Return"], says(rf"With {setup.bin(user)} on your own PATH")),
+        ("Setup", ["Return"], in_words),
+        ("Setup: Installed, PATH not changed", ["Return"], no_success),
+        ("Setup: Finished", ["Return"], says("but not on the PATH"))]
+    walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
+    walks.append(([wine.windows(path)], pages))
     if not on_path:
-        walks.append((rf"{folder}\Uninstall.exe", in_use))
-    walks.append((rf"{folder}\Uninstall.exe", uninstall))
+        walks.append(([rf"{folder}\Uninstall.exe"], in_use))
+    walks.append(([rf"{folder}\Uninstall.exe"], uninstall))
+    if on_path:
+        walks.append(([wine.windows(path), "/CURRENTUSER"], unchangeable))
     greet = started = None
     shots = 0
     try:
@@ -684,7 +773,10 @@ def by_hand(path, opts, dpi, on_path):
             if walk is in_use:
                 greet = wine.start(exe)
                 wine.wait_for_task("greet.exe")
-            started = wine.start(program)
+            if walk is unchangeable:
+                wine.run("reg", "add", USER_ENVIRONMENT, "/v", "Path", "/t", "REG_MULTI_SZ",
+                         "/d", r"C:\One\0C:\Two", "/f")
+            started = wine.start(*program)
             for title, keys, check in walk:
                 window = display.window(f"{name} {title}")
                 shots += 1
@@ -708,7 +800,12 @@ def by_hand(path, opts, dpi, on_path):
                 setup.problems.append(f"by hand at {dpi} dpi: {program} still runs after "
                                       f"{walk[-1][1]} on its last page")
                 return setup.problems
-            if walk is pages:
+            if walk is refused:
+                setup.gone("HKLM", folder, f"refused /NOPAHT by hand at {dpi} dpi")
+            elif walk is unchangeable:
+                setup.whole("HKCU", user, on_path=False,
+                            when=f"installed by hand on a REG_MULTI_SZ user PATH at {dpi} dpi")
+            elif walk is pages:
                 setup.whole("HKLM", folder, on_path=on_path, when=f"installed by hand at {dpi} dpi")
             elif walk is in_use:
                 time.sleep(2)  # the copy it handed over to
@@ -764,8 +861,8 @@ def all_at_once(path, opts):
     Wine.make_pristine(os.path.join(os.path.dirname(path), "wine.pristine"), opts)
     scenarios = [functools.partial(by_hand, path, opts, 96, False),
                  functools.partial(by_hand, path, opts, 144, True)]
-    each = [for_all_users, found_again, for_the_current_user, folder_gone, while_running,
-            version_resource]
+    each = [for_all_users, found_again, for_the_current_user, folder_gone, switches,
+            path_unchangeable, while_running, version_resource]
     if opts.other:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
