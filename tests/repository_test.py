@@ -40,7 +40,7 @@ upgrade must fail on a repomd.xml with one byte flipped, and dnf on the
 metadata with no key. The first release's SHA256SUMS must pass the
 README's checks with the last release's key, a day past A's expiry.
 Needs root, mmdebstrap, createrepo_c,
-apt-ftparchive (apt-utils) and rpmbuild (rpm).
+apt-ftparchive (apt-utils), rpmbuild (rpm) and faketime.
 """
 
 import argparse
@@ -640,7 +640,8 @@ def main():
     ap.add_argument("--outputs", help="a folder to keep apt's and dnf's outputs in")
     opts = ap.parse_args()
     made = os.path.abspath(opts.made)
-    missing = [t for t in ("mmdebstrap", "createrepo_c", "apt-ftparchive", "rpmbuild", "chroot")
+    missing = [t for t in ("mmdebstrap", "createrepo_c", "apt-ftparchive", "rpmbuild", "chroot",
+                           "faketime")
                if not shutil.which(t)]
     if missing or os.geteuid():
         sys.exit(f"repository_test.py: needs root and {', '.join(missing) or 'nothing else'}")
