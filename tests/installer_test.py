@@ -181,7 +181,15 @@ class Setup:
         self.bits = bits or opts.bits
         self.key = "greet" if self.bits == 64 else "greet-32"
         programs = "Program Files" if self.bits == 64 else "Program Files (x86)"
-        local = wine.run("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
+        # On a loaded machine wine has failed to start a program, which then
+        # writes nothing, as runs() knows: an empty folder would be no
+        # folder greet is looked for in.
+        for _ in range(3):
+            local = wine.run("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
+            if local:
+                break
+        else:
+            raise SystemExit("installer_test.py: wine's cmd says no %LOCALAPPDATA%")
         self.folders = {"HKLM": rf"C:\{programs}\greet", "HKCU": rf"{local}\Programs\greet"}
         self.problems = [] if problems is None else problems
 
