@@ -109,11 +109,18 @@ class Wine:
         """The exit status of a command line run as cmd runs it: its words
         as they stand, such as an unquoted _?=FOLDER with spaces in it.
         Through a file, since the status of wine itself keeps 8 bits."""
+        return self.statuses(line)[0]
+
+    def statuses(self, *lines):
+        """The exit status of each command line, run one straight after the
+        other from one batch file, as a deployment script runs them."""
         with open(os.path.join(self.prefix, "drive_c", "run.bat"), "w", newline="\r\n") as f:
-            f.write(f"@{line}\n@>C:\\status.txt echo %errorlevel%\n")
+            f.write("@>C:\\status.txt type nul\n")
+            for line in lines:
+                f.write(f"@{line}\n@>>C:\\status.txt echo %errorlevel%\n")
         self.run("cmd", "/c", r"C:\run.bat")
         with open(os.path.join(self.prefix, "drive_c", "status.txt")) as f:
-            return int(f.read())
+            return [int(n) for n in f.read().split()]
 
     def values(self, key, bits=64):
         """{name: value} of a registry key in the 32- or 64-bit view, or None
@@ -232,7 +239,10 @@ class Setup:
         manual = rf"{folder}\{self.opts.man}".replace("/", "\\")
         want = {"DisplayName": f"greet ({self.bits}-bit)", "DisplayVersion": self.opts.version,
                 "Publisher": "The greet developers", "InstallLocation": folder,
-                "UninstallString": rf'"{folder}\Uninstall.exe"',
+                "UninstallString": rf'"{folder}\Uninstall.exe" _?={folder}',
+                "QuietUninstallString": rf'"{folder}\Uninstall.exe" /S '
+                                        f'/{"ALLUSERS" if root == "HKLM" else "CURRENTUSER"} '
+                                        f'_?={folder}',
                 "DisplayIcon": rf"{self.bin(folder)}\greet.exe,0",
                 "Readme": manual, "HelpLink": manual, "EstimatedSize": hex(kb)}
         self.problems += [f"{when}: registered {name} {key.get(name)!r}, want {value!r}"
@@ -524,6 +534,55 @@ def while_running(setup):
     wine.run("cmd", "/c", "del", rf"{folder}\Uninstall.exe")
     wine.run("wineboot", "--restart")
     setup.gone("HKLM", folder, "uninstalled with /REBOOTOK, after the restart")
+
+
+def as_deployed(setup):
+    """The registered QuietUninstallString, run and waited for as deployment
+    tools run it, returns once greet is gone, with the removal's status:
+    setup run straight after, as an upgrade script does, finds nothing and
+    installs greet whole, round after round, in either scope; with greet
+    running it says 2 and leaves greet whole."""
+    wine = setup.wine
+    for root, scope in (("HKLM", "/ALLUSERS"), ("HKCU", "/CURRENTUSER")):
+        folder = setup.folders[root]
+        setup.install(scope)
+        for n in range(4):
+            when = f"quiet uninstall {n} and setup {scope}"
+            quiet = (setup.registration(root) or {}).get("QuietUninstallString", "")
+            got = wine.statuses(quiet, f'"{wine.windows(setup.path)}" /S {scope}')
+            if got != [0, 0]:
+                setup.problems.append(f"{when}: {quiet!r} and setup exited with {got}")
+            setup.whole(root, folder, when=when)
+        quiet = (setup.registration(root) or {}).get("QuietUninstallString", "")
+        # What is left the moment it returns: at most its own file, which
+        # goes once it has ended.
+        left = rf"C:\left.txt"
+        got = wine.statuses(quiet, rf'dir /s /b /a-d "{folder}" >{left} 2>nul')
+        with open(wine.host(left), encoding="latin-1") as f:
+            files = [line for line in f.read().splitlines()
+                     if line and line.lower() != rf"{folder}\uninstall.exe".lower()]
+        if got[0] != 0 or files:
+            setup.problems.append(f"quiet uninstall {scope}: status {got[0]}, left {files}")
+        deadline = time.monotonic() + 30
+        while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        setup.gone(root, folder, f"quiet uninstall {scope}")
+
+    folder = setup.folders["HKLM"]
+    setup.install()
+    greet = wine.start(rf"{setup.bin(folder)}\greet.exe")
+    try:
+        wine.wait_for_task("greet.exe")
+        quiet = (setup.registration("HKLM") or {}).get("QuietUninstallString", "")
+        got = wine.status(quiet)
+        if got != 2:
+            setup.problems.append(f"quiet uninstall while greet runs exited with {got}, want 2")
+        setup.whole("HKLM", folder, when="quiet uninstall while greet runs")
+    finally:
+        greet.kill()
+        greet.wait()
+    setup.uninstall(folder, wait=False)
+    setup.gone("HKLM", folder, "uninstalled once greet had ended")
 
 
 def carried(sbom, uninstaller, opts):
@@ -870,7 +929,7 @@ def all_at_once(path, opts):
     scenarios = [functools.partial(by_hand, path, opts, 96, False),
                  functools.partial(by_hand, path, opts, 144, True)]
     each = [for_all_users, found_again, for_the_current_user, folder_gone, switches,
-            path_unchangeable, while_running, version_resource]
+            path_unchangeable, while_running, as_deployed, version_resource]
     if opts.other:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
