@@ -38,6 +38,7 @@ ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environmen
 USER_ENVIRONMENT = r"HKCU\Environment"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PENDING = r"HKLM\System\CurrentControlSet\Control\Session Manager"
+CANNOT_START = 9009
 
 
 class Wine:
@@ -113,14 +114,23 @@ class Wine:
 
     def statuses(self, *lines):
         """The exit status of each command line, run one straight after the
-        other from one batch file, as a deployment script runs them."""
-        with open(os.path.join(self.prefix, "drive_c", "run.bat"), "w", newline="\r\n") as f:
-            f.write("@>C:\\status.txt type nul\n")
-            for line in lines:
-                f.write(f"@{line}\n@>>C:\\status.txt echo %errorlevel%\n")
-        self.run("cmd", "/c", r"C:\run.bat")
-        with open(os.path.join(self.prefix, "drive_c", "status.txt")) as f:
-            return [int(n) for n in f.read().split()]
+        other from one batch file, as a deployment script runs them. 9009 is
+        cmd's own, for a program it could not start: on a loaded machine
+        wine has failed to start one, so that line and those after it are
+        run again, and the status stands if it goes on."""
+        got = []
+        for _ in range(3):
+            with open(os.path.join(self.prefix, "drive_c", "run.bat"), "w", newline="\r\n") as f:
+                f.write("@>C:\\status.txt type nul\n")
+                for line in lines[len(got):]:
+                    f.write(f"@{line}\n@>>C:\\status.txt echo %errorlevel%\n")
+            self.run("cmd", "/c", r"C:\run.bat")
+            with open(os.path.join(self.prefix, "drive_c", "status.txt")) as f:
+                new = [int(n) for n in f.read().split()]
+            if CANNOT_START not in new:
+                return got + new
+            got += new[:new.index(CANNOT_START)]
+        return got + new[new.index(CANNOT_START):]
 
     def values(self, key, bits=64):
         """{name: value} of a registry key in the 32- or 64-bit view, or None
