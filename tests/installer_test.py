@@ -22,6 +22,7 @@ import atexit
 import functools
 import glob
 import json
+import ntpath
 import os
 import re
 import shlex
@@ -234,9 +235,16 @@ class Setup:
         if got != status:
             self.problems.append(f"uninstall {' '.join(switches)} exited with {got}, want {status}")
 
-    def whole(self, root, folder, on_path=True, when=""):
+    def register(self, root, name, value):
+        """Changes a value of greet's registration, as another release wrote it."""
+        self.wine.run("reg", "add", rf"{root}\{UNINSTALL}\{self.key}", "/v", name, "/d", value,
+                      "/f", f"/reg:{self.bits}")
+
+    def whole(self, root, folder, on_path=True, when="", chosen=None):
         """greet installed in FOLDER, registered under ROOT, and on the PATH
-        of that scope unless told otherwise."""
+        of that scope unless told otherwise; the registration records the
+        choice of the PATH, which was that unless a PATH could not be
+        changed."""
         host = self.wine.host(folder)
         missing = [f for f in package_test.wanted(self.opts, "LICENSE") + ["Uninstall.exe"]
                    if not os.path.exists(os.path.join(host, f))]
@@ -254,7 +262,8 @@ class Setup:
                                         f'/{"ALLUSERS" if root == "HKLM" else "CURRENTUSER"} '
                                         f'_?={folder}',
                 "DisplayIcon": rf"{self.bin(folder)}\greet.exe,0",
-                "Readme": manual, "HelpLink": manual, "EstimatedSize": hex(kb)}
+                "Readme": manual, "HelpLink": manual, "EstimatedSize": hex(kb),
+                "AddToPath": hex(on_path if chosen is None else chosen)}
         self.problems += [f"{when}: registered {name} {key.get(name)!r}, want {value!r}"
                           for name, value in want.items() if key.get(name) != value]
         path = self.wine.path() if root == "HKLM" else self.wine.user_path() or ""
@@ -373,6 +382,56 @@ def for_the_current_user(setup):
     setup.gone("HKCU", user, "after uninstall")
     if wine.user_path() is not None:
         setup.problems.append(f"after uninstall: left a user PATH {wine.user_path()!r}")
+    # A new prefix has neither, so setup made them.
+    programs = ntpath.dirname(user)
+    if os.path.exists(wine.host(programs)):
+        setup.problems.append(f"after uninstall: left {programs}")
+    if wine.values(rf"HKCU\{UNINSTALL}") is not None:
+        setup.problems.append(rf"after uninstall: left HKCU\{UNINSTALL}")
+
+
+def choices_kept(setup):
+    """Setup run again keeps the scope, the folder and the PATH choice of
+    the greet there: a per-user greet off the PATH in a folder of the
+    user's stays so when repaired, when upgraded from a release that
+    recorded no choice, and when the other flavour replaces it and is
+    replaced in turn; /PATH puts it on the PATH, which the next setup
+    keeps, and /NOPATH takes it off again."""
+    mine = r"C:\Tools\greet"
+    setup.install("/CURRENTUSER", "/NOPATH", f"/D={mine}")
+    setup.whole("HKCU", mine, on_path=False, when="installed /CURRENTUSER /NOPATH")
+    setup.install()
+    setup.whole("HKCU", mine, on_path=False, when="repaired")
+    setup.register("HKCU", "DisplayVersion", "0.9.0")
+    setup.wine.run("reg", "delete", rf"HKCU\{UNINSTALL}\{setup.key}", "/v", "AddToPath", "/f")
+    setup.install()
+    setup.whole("HKCU", mine, on_path=False, when="upgraded from a release with no AddToPath")
+    if setup.opts.other:
+        other = setup.other()
+        other.install()
+        other.whole("HKCU", mine, on_path=False, when=f"replaced by the {other.bits}-bit greet")
+        setup.install()
+        setup.whole("HKCU", mine, on_path=False, when=f"over the {other.bits}-bit greet")
+        if other.registration("HKCU") is not None:
+            setup.problems.append(f"over the {other.bits}-bit greet: left its registration")
+    setup.install("/PATH")
+    setup.whole("HKCU", mine, when="with /PATH")
+    setup.install()
+    setup.whole("HKCU", mine, when="again after /PATH")
+    setup.install("/NOPATH")
+    setup.whole("HKCU", mine, on_path=False, when="with /NOPATH over greet on the PATH")
+    setup.uninstall(mine, wait=False)
+    setup.gone("HKCU", mine, "uninstalled")
+
+
+def downgrade(setup):
+    """Over a newer greet, setup run silently goes on and replaces it, as
+    a deployment tool that pins a version asks."""
+    folder = setup.folders["HKLM"]
+    setup.install()
+    setup.register("HKLM", "DisplayVersion", "9.0.0")
+    setup.install()
+    setup.whole("HKLM", folder, when="silently over a newer greet")
 
 
 def folder_gone(setup):
@@ -404,7 +463,7 @@ def switches(setup):
     wine = setup.wine
     paths = wine.path(), wine.user_path()
     for line in ("/FOO", "/NOPAHT", "/CURRENTUSER /ALLUSERS", "/ALLUSERS /CURRENTUSER",
-                 r'"/D=C:\My Tools\greet" /NOPATH'):
+                 "/PATH /NOPATH", "/nopath /path", r'"/D=C:\My Tools\greet" /NOPATH'):
         when = f"refused {line}"
         setup.install(line, status=1639)
         for root, folder in setup.folders.items():
@@ -438,7 +497,8 @@ def path_unchangeable(setup):
     if before != [b"REG_MULTI_SZ", rb"C:\One\0C:\Two"]:
         setup.problems.append(f"no REG_MULTI_SZ user PATH to begin with: {before!r}")
     setup.install("/CURRENTUSER", status=3)
-    setup.whole("HKCU", folder, on_path=False, when="installed on a REG_MULTI_SZ user PATH")
+    setup.whole("HKCU", folder, on_path=False, chosen=True,
+                when="installed on a REG_MULTI_SZ user PATH")
     if path_value() != before:
         setup.problems.append(f"installed: the user PATH is {path_value()!r}, was {before!r}")
     setup.uninstall(folder, status=3)
@@ -761,7 +821,8 @@ def by_hand(path, opts, dpi, on_path):
     on the choices made, and a screenshot; the PATH box left checked or
     unchecked. Unchecked, also an uninstall while greet runs, which asks
     to Retry or Cancel and, cancelled, leaves greet whole, and before all
-    that, a switch that setup refuses; checked, then an install for the
+    that, a switch that setup refuses; checked, then setup over a greet
+    that says it is newer, with the box unchecked, and an install for the
     current user whose PATH cannot be changed."""
     if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
@@ -836,8 +897,25 @@ def by_hand(path, opts, dpi, on_path):
         ("Setup", ["Return"], in_words),
         ("Setup: Installed, PATH not changed", ["Return"], no_success),
         ("Setup: Finished", ["Return"], says("but not on the PATH"))]
+    # Over a greet that says it is newer: setup names it and asks first,
+    # and so does the folder page. A repair, as it is this version, with
+    # the box unchecked on a greet that is on the PATH: the PATH no longer
+    # holds it, and the last page says so.
+    older = [
+        ("Setup", ["y"], says(f"greet 9.0.0 is installed in {folder}, and it is newer than "
+                              f"this setup's greet {opts.version}.",
+                              f"Replace it with the older greet {opts.version}?")),
+        ("Setup: Welcome", ["Return"], None), ("Setup: Licence", ["Return"], None),
+        ("Setup: For whom", ["Return"], None),
+        ("Setup: Folder", ["Return"], says(f"greet 9.0.0 is installed in {folder}. Setup puts "
+                                           f"greet {opts.version} in its place")),
+        ("Setup: PATH", ["Down", "space", "Return"], None),
+        ("Setup: Installed", ["Return"], says("progress: 100")),
+        ("Setup: Finished", ["Return"], says("and no longer on the PATH"))]
     walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
     walks.append(([wine.windows(path)], pages))
+    if on_path:
+        walks.append(([wine.windows(path)], older))
     if not on_path:
         walks.append(([rf"{folder}\Uninstall.exe"], in_use))
     walks.append(([rf"{folder}\Uninstall.exe"], uninstall))
@@ -850,6 +928,8 @@ def by_hand(path, opts, dpi, on_path):
             if walk is in_use:
                 greet = wine.start(exe)
                 wine.wait_for_task("greet.exe")
+            if walk is older:
+                setup.register("HKLM", "DisplayVersion", "9.0.0")
             if walk is unchangeable:
                 wine.run("reg", "add", USER_ENVIRONMENT, "/v", "Path", "/t", "REG_MULTI_SZ",
                          "/d", r"C:\One\0C:\Two", "/f")
@@ -880,10 +960,13 @@ def by_hand(path, opts, dpi, on_path):
             if walk is refused:
                 setup.gone("HKLM", folder, f"refused /NOPAHT by hand at {dpi} dpi")
             elif walk is unchangeable:
-                setup.whole("HKCU", user, on_path=False,
+                setup.whole("HKCU", user, on_path=False, chosen=True,
                             when=f"installed by hand on a REG_MULTI_SZ user PATH at {dpi} dpi")
             elif walk is pages:
                 setup.whole("HKLM", folder, on_path=on_path, when=f"installed by hand at {dpi} dpi")
+            elif walk is older:
+                setup.whole("HKLM", folder, on_path=False,
+                            when=f"over a newer greet by hand at {dpi} dpi, the box unchecked")
             elif walk is in_use:
                 time.sleep(2)  # the copy it handed over to
                 setup.whole("HKLM", folder, on_path=on_path,
@@ -938,8 +1021,9 @@ def all_at_once(path, opts):
     Wine.make_pristine(os.path.join(os.path.dirname(path), "wine.pristine"), opts)
     scenarios = [functools.partial(by_hand, path, opts, 96, False),
                  functools.partial(by_hand, path, opts, 144, True)]
-    each = [for_all_users, found_again, for_the_current_user, folder_gone, switches,
-            path_unchangeable, while_running, as_deployed, version_resource]
+    each = [for_all_users, found_again, for_the_current_user, choices_kept, downgrade,
+            folder_gone, switches, path_unchangeable, while_running, as_deployed,
+            version_resource]
     if opts.other:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:

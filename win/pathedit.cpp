@@ -1,10 +1,11 @@
 /* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
- * pathedit: puts a folder on the PATH of the system or of the user, or
- * takes it off, for greet's installer and uninstaller.
+ * pathedit: puts a folder on the PATH of the system or of the user, takes
+ * it off, or says whether it is there, for greet's installer and
+ * uninstaller.
  *
- *	pathedit add|remove system|user FOLDER
+ *	pathedit add|remove|holds system|user FOLDER
  *
  * NSIS's own string functions stop at 1,024 characters in Debian's build,
  * and a developer's PATH is often longer.  This reads and writes the whole
@@ -20,7 +21,8 @@
  * program, not a console one, so that no console window opens while it
  * runs: it writes nothing, and its exit status is 0 or the system's
  * error code (ERROR_BAD_ARGUMENTS for a wrong command line), which the
- * installer shows.
+ * installer shows.  "holds" exits with 0 if the folder is on that PATH,
+ * ERROR_NOT_FOUND if it is not, or the error that kept it from reading it.
  */
 #include <windows.h>
 
@@ -177,6 +179,17 @@ edit(HKEY key, bool add, bool user, const wchar_t *folder)
 	return 0;
 }
 
+int
+look(HKEY key, const wchar_t *folder)
+{
+	Path path;
+	if (const int status = read_path(key, path); status != 0)
+		return status;
+	return holds(path.text, path.length, folder, characters_in(folder))
+		   ? 0
+		   : ERROR_NOT_FOUND;
+}
+
 /*
  * The next argument of a command line, which ends at white space outside
  * double quotes; nullptr at the end.  The line is cut in place.  No file
@@ -220,16 +233,30 @@ run()
 	const wchar_t *scope = next(line);
 	const wchar_t *folder = next(line);
 	if (folder == nullptr || next(line) != nullptr ||
-	    !(is(action, L"add") || is(action, L"remove")) ||
+	    !(is(action, L"add") || is(action, L"remove") ||
+	      is(action, L"holds")) ||
 	    !(is(scope, L"system") || is(scope, L"user"))) {
 		return ERROR_BAD_ARGUMENTS;
 	}
 	const bool user = is(scope, L"user");
+	const HKEY root = user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+	const wchar_t *name = user ? user_environment : system_environment;
 	HKEY key = nullptr;
-	const LSTATUS status = RegCreateKeyExW(
-	    user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
-	    user ? user_environment : system_environment, 0, nullptr, 0,
-	    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+	if (is(action, L"holds")) {
+		/* Only read: a user with no Environment key has no PATH. */
+		const LSTATUS status =
+		    RegOpenKeyExW(root, name, 0, KEY_QUERY_VALUE, &key);
+		if (status == ERROR_FILE_NOT_FOUND)
+			return ERROR_NOT_FOUND;
+		if (status != ERROR_SUCCESS)
+			return static_cast<int>(status);
+		const int result = look(key, folder);
+		RegCloseKey(key);
+		return result;
+	}
+	const LSTATUS status = RegCreateKeyExW(root, name, 0, nullptr, 0,
+					       KEY_QUERY_VALUE | KEY_SET_VALUE,
+					       nullptr, &key, nullptr);
 	if (status != ERROR_SUCCESS)
 		return static_cast<int>(status);
 	const int result = edit(key, is(action, L"add"), user, folder);
