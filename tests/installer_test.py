@@ -859,7 +859,7 @@ def by_hand(path, opts, dpi, on_path):
     pages = [("Setup: Welcome", ["Return"], None),
              ("Setup: Licence", ["Return"], licence),
              ("Setup: For whom", ["Return"], None), ("Setup: Folder", ["Return"], None),
-             ("Setup: PATH", ["Return"] if on_path else ["Down", "space", "Return"],
+             ("Setup: PATH", ["Return"] if on_path else ["space", "Return"],
               says(rf"With {setup.bin(folder)} on the system PATH")),
              ("Setup: Installed", ["Return"], says("progress: 100")),
              ("Setup: Finished", ["Return"], says(finish))]
@@ -909,7 +909,7 @@ def by_hand(path, opts, dpi, on_path):
         ("Setup: For whom", ["Return"], None),
         ("Setup: Folder", ["Return"], says(f"greet 9.0.0 is installed in {folder}. Setup puts "
                                            f"greet {opts.version} in its place")),
-        ("Setup: PATH", ["Down", "space", "Return"], None),
+        ("Setup: PATH", ["space", "Return"], None),
         ("Setup: Installed", ["Return"], says("progress: 100")),
         ("Setup: Finished", ["Return"], says("and no longer on the PATH"))]
     walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
