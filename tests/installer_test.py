@@ -819,9 +819,10 @@ def by_hand(path, opts, dpi, on_path):
     scaled to DPI, keys typed into whichever window has the focus, no
     click: every page in turn, with its title, its words where they depend
     on the choices made, and a screenshot; the PATH box left checked or
-    unchecked. Unchecked, also an uninstall while greet runs, which asks
-    to Retry or Cancel and, cancelled, leaves greet whole, and before all
-    that, a switch that setup refuses; checked, then setup over a greet
+    unchecked. Unchecked, also setup over a greet that says it is newer,
+    declined, and an uninstall while greet runs, which asks to Retry or
+    Cancel and, cancelled, leaves greet whole, and before all that, a
+    switch that setup refuses; checked, then setup over a greet
     that says it is newer, with the box unchecked, and an install for the
     current user whose PATH cannot be changed."""
     if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert")):
@@ -912,10 +913,11 @@ def by_hand(path, opts, dpi, on_path):
         ("Setup: PATH", ["space", "Return"], None),
         ("Setup: Installed", ["Return"], says("progress: 100")),
         ("Setup: Finished", ["Return"], says("and no longer on the PATH"))]
+    # Asked the same, No, the default, ends setup with nothing changed.
+    declined = [("Setup", ["Return"], says("Replace it with the older greet"))]
     walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
     walks.append(([wine.windows(path)], pages))
-    if on_path:
-        walks.append(([wine.windows(path)], older))
+    walks.append(([wine.windows(path)], older if on_path else declined))
     if not on_path:
         walks.append(([rf"{folder}\Uninstall.exe"], in_use))
     walks.append(([rf"{folder}\Uninstall.exe"], uninstall))
@@ -928,7 +930,7 @@ def by_hand(path, opts, dpi, on_path):
             if walk is in_use:
                 greet = wine.start(exe)
                 wine.wait_for_task("greet.exe")
-            if walk is older:
+            if walk is older or walk is declined:
                 setup.register("HKLM", "DisplayVersion", "9.0.0")
             if walk is unchangeable:
                 wine.run("reg", "add", USER_ENVIRONMENT, "/v", "Path", "/t", "REG_MULTI_SZ",
@@ -964,6 +966,13 @@ def by_hand(path, opts, dpi, on_path):
                             when=f"installed by hand on a REG_MULTI_SZ user PATH at {dpi} dpi")
             elif walk is pages:
                 setup.whole("HKLM", folder, on_path=on_path, when=f"installed by hand at {dpi} dpi")
+            elif walk is declined:
+                version = (setup.registration("HKLM") or {}).get("DisplayVersion")
+                if started.returncode != 1 or version != "9.0.0":
+                    setup.problems.append(f"by hand at {dpi} dpi: declined over a newer greet, "
+                                          f"setup exited with {started.returncode} and left "
+                                          f"DisplayVersion {version!r}, want 1 and '9.0.0'")
+                setup.register("HKLM", "DisplayVersion", opts.version)
             elif walk is older:
                 setup.whole("HKLM", folder, on_path=False,
                             when=f"over a newer greet by hand at {dpi} dpi, the box unchecked")
