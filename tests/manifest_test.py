@@ -23,8 +23,8 @@ in HKLM's two views and HKCU, which must be in the scope's hive alone with
 the AppsAndFeaturesEntries' name, version and publisher; greet must run from
 there; setup run again must succeed, as winget's upgrade runs it; setup run
 while greet runs, and with a switch it does not take, must give the
-responses the manifest says; and the registration's QuietUninstallString
-must remove it. For Scoop, each zip is fetched, held against its hash,
+responses the manifest says, and on a user PATH that setup cannot change,
+success; and the registration's QuietUninstallString must remove it. For Scoop, each zip is fetched, held against its hash,
 unpacked as Scoop unpacks it (extract_dir) and its bin run under wine;
 checkver must find this version in the release folder, and autoupdate
 with $version set to it must give this manifest's URLs, folders and
@@ -42,14 +42,14 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
+import urllib.error
 import urllib.request
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-from installer_test import UNINSTALL, Wine
+from installer_test import UNINSTALL, USER_ENVIRONMENT, Wine
 from shared import ROOT, envelope, report, wait_for
 
 WINGET = "winget"
@@ -476,8 +476,11 @@ class Site:
         """The bytes at URL, which must be under the release URL."""
         if not url.startswith(self.release_url + "/"):
             raise LookupError(f"{url} is not under the release URL {self.release_url}")
-        with urllib.request.urlopen(self.base + url[len(self.release_url):], timeout=60) as r:
-            return r.read()
+        try:
+            with urllib.request.urlopen(self.base + url[len(self.release_url):], timeout=60) as r:
+                return r.read()
+        except urllib.error.HTTPError as e:
+            raise LookupError(f"{url}: {e.code} {e.reason}") from None
 
     def close(self):
         self.server.shutdown()
@@ -576,12 +579,27 @@ def follow_winget(wine, site, manifest, arch, downloads):
             running.kill()
             running.wait()
         run("invalidParameter", "with a switch setup does not take", "/NOSUCHSWITCH")
-        quiet = (registrations(wine, code).get(next(iter(found))) or {}).get(
-            "QuietUninstallString", "")
-        got = outcome(installer, wine.status(quiet))
-        if got != "ok" or registrations(wine, code):
-            problems.append(f"{when}: {quiet!r}: {got}, leaving {sorted(registrations(wine, code))}")
+        uninstall(installer, wine, code, when, problems)
+        if scope == "user":
+            # A user PATH that setup cannot change (status 3): installed
+            # all the same, and winget says so.
+            wine.run("reg", "add", USER_ENVIRONMENT, "/v", "Path", "/t", "REG_MULTI_SZ",
+                     "/d", r"C:\One\0C:\Two", "/f")
+            run("ok", "on a user PATH setup cannot change")
+            if not registrations(wine, code):
+                problems.append(f"{when}: on a user PATH setup cannot change: not registered")
+            uninstall(installer, wine, code, when, problems)
+            wine.run("reg", "delete", USER_ENVIRONMENT, "/v", "Path", "/f")
     return problems
+
+
+def uninstall(installer, wine, code, when, problems):
+    """As winget removes a package: its registration's QuietUninstallString."""
+    found = registrations(wine, code)
+    quiet = next(iter(found.values()), {}).get("QuietUninstallString", "")
+    got = outcome(installer, wine.status(quiet))
+    if got != "ok" or registrations(wine, code):
+        problems.append(f"{when}: {quiet!r}: {got}, leaving {sorted(registrations(wine, code))}")
 
 
 def scoop_hash_of(site, url, fields):
@@ -590,7 +608,10 @@ def scoop_hash_of(site, url, fields):
     basename, baseurl = url.rsplit("/", 1)[1], url.rsplit("/", 1)[0]
     where = fields["url"].replace("$url", url).replace("$baseurl", baseurl).replace(
         "$basename", basename)
-    text = site.fetch(where).decode()
+    try:
+        text = site.fetch(where).decode()
+    except LookupError:
+        return None
     regex = fields.get("regex", r"([a-fA-F0-9]{64})").replace("$basename", re.escape(basename))
     m = re.search(regex, text, re.M)
     return m[1].lower() if m else None
@@ -713,7 +734,10 @@ def main():
         print("manifests: this host runs no 32-bit x86 code: the x86 installer and zip are "
               "fetched and checked, not run")
     try:
-        problems += scoop_updates(site, scoop)
+        try:
+            problems += scoop_updates(site, scoop)
+        except LookupError as e:
+            problems.append(f"Scoop's checkver: {e}")
         for installer in winget["installer"]["Installers"]:
             if installer["Architecture"] not in arches:
                 data = site.fetch(installer["InstallerUrl"])
@@ -724,14 +748,18 @@ def main():
 
             def flavour(arch):
                 wine = Wine(os.path.join(tmp, f"wine-{arch}"), opts)
+                found = []
                 try:
                     downloads = os.path.join(tmp, f"downloads-{arch}")
                     os.makedirs(downloads)
-                    found = follow_winget(wine, site, winget["installer"], arch, downloads)
+                    found += follow_winget(wine, site, winget["installer"], arch, downloads)
                     scoop_arch = {"x64": "64bit", "x86": "32bit"}[arch]
-                    return found + follow_scoop(wine, site, scoop, scoop_arch, downloads)
+                    found += follow_scoop(wine, site, scoop, scoop_arch, downloads)
+                except LookupError as e:
+                    found.append(f"{arch}: {e}")
                 finally:
                     wine.close()
+                return found
 
             with ThreadPoolExecutor(len(arches)) as pool:
                 for found in pool.map(flavour, arches):
