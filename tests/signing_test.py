@@ -171,7 +171,7 @@ def release_problems(release, keyring, ca, cert, tmp):
     names = sorted(os.listdir(release))
     tarball, sums = source_release(release), os.path.join(release, "SHA256SUMS")
     artifacts = [n for n in names if not re.search(
-        r"\.(sha256|cdx\.json|asc|intoto\.jsonl)$|^SHA256SUMS|^(authenticode|apt|rpm)$", n)]
+        r"\.(sha256|cdx\.json|asc|intoto\.jsonl)$|^SHA256SUMS|^(authenticode|apt|rpm|winget|scoop)$", n)]
     for kind in (".deb", ".rpm", ".tar.gz", ".zip", "-setup.exe"):
         if not any(n.endswith(kind) for n in artifacts if n != os.path.basename(tarball)):
             problems.append(f"the release has no {kind}: {names}")

@@ -21,6 +21,7 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/provenance.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/repositories.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/manifests.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
@@ -169,6 +170,20 @@ if(NOT key STREQUAL "")
   greet_openpgp_certificate(${CPACK_GREET_GPG} ${key} ${release}/greet-signing-key.asc ARMOR)
 endif()
 
+# winget's and Scoop's manifests, of the installers and zips as shipped:
+# signed, if they are.
+set(windows)
+foreach(preset IN LISTS shipped)
+  set(config ${source}/build/${preset}/CPackConfig.cmake)
+  if(EXISTS ${config})
+    file(STRINGS ${config} generators REGEX "^set\\(CPACK_GENERATOR .*NSIS")
+    if(generators)
+      list(APPEND windows ${config})
+    endif()
+  endif()
+endforeach()
+greet_manifests(${release} "${GREET_RELEASE_URL}" ${windows})
+
 greet_repositories(${release} "${PREVIOUS}" "${GREET_RELEASE_URL}"
   ${CPACK_GREET_SOURCE_DATE_EPOCH} "${CPACK_GREET_GPG}" "${key}" "${time}")
 
@@ -281,6 +296,7 @@ if(key STREQUAL "")
 else()
   string(APPEND signed "\n  ${provenance}: DSSE, OpenPGP by ${key}")
 endif()
+string(APPEND unsigned "\n  winget/, scoop/greet.json (the package managers' manifests)")
 if(key STREQUAL "")
   string(APPEND unsigned "\n  apt/dists/stable/Release, rpm/repodata/repomd.xml (no GREET_SIGNING_KEY)")
 else()
