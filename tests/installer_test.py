@@ -240,6 +240,14 @@ class Setup:
         self.wine.run("reg", "add", rf"{root}\{UNINSTALL}\{self.key}", "/v", name, "/d", value,
                       "/f", f"/reg:{self.bits}")
 
+    def wait_gone(self, folder, timeout=30):
+        """Until FOLDER is gone, or for the timeout: an uninstaller run in
+        place leaves its own file to a copy that deletes it once it has
+        ended."""
+        deadline = time.monotonic() + timeout
+        while os.path.exists(self.wine.host(folder)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+
     def whole(self, root, folder, on_path=True, when="", chosen=None):
         """greet installed in FOLDER, registered under ROOT, and on the PATH
         of that scope unless told otherwise; the registration records the
@@ -463,7 +471,8 @@ def switches(setup):
     wine = setup.wine
     paths = wine.path(), wine.user_path()
     for line in ("/FOO", "/NOPAHT", "/CURRENTUSER /ALLUSERS", "/ALLUSERS /CURRENTUSER",
-                 "/PATH /NOPATH", "/nopath /path", r'"/D=C:\My Tools\greet" /NOPATH'):
+                 "/PATH /NOPATH", "/nopath /path", r'"/D=C:\My Tools\greet" /NOPATH',
+                 r"/D=C:\My Tools\greet /NOPATH"):
         when = f"refused {line}"
         setup.install(line, status=1639)
         for root, folder in setup.folders.items():
@@ -502,9 +511,7 @@ def path_unchangeable(setup):
     if path_value() != before:
         setup.problems.append(f"installed: the user PATH is {path_value()!r}, was {before!r}")
     setup.uninstall(folder, status=3)
-    # What the caller of an uninstaller run in place does.
-    wine.run("cmd", "/c", "del", rf"{folder}\Uninstall.exe")
-    wine.run("cmd", "/c", "rmdir", folder)
+    setup.wait_gone(folder)
     setup.gone("HKCU", folder, "uninstalled on a REG_MULTI_SZ user PATH")
     if path_value() != before:
         setup.problems.append(f"uninstalled: the user PATH is {path_value()!r}, was {before!r}")
@@ -600,8 +607,6 @@ def while_running(setup):
     finally:
         greet.kill()
         greet.wait()
-    # What the caller of an uninstaller run in place does, then the restart.
-    wine.run("cmd", "/c", "del", rf"{folder}\Uninstall.exe")
     wine.run("wineboot", "--restart")
     setup.gone("HKLM", folder, "uninstalled with /REBOOTOK, after the restart")
 
@@ -633,10 +638,11 @@ def as_deployed(setup):
                      if line and line.lower() != rf"{folder}\uninstall.exe".lower()]
         if got[0] != 0 or files:
             setup.problems.append(f"quiet uninstall {scope}: status {got[0]}, left {files}")
-        deadline = time.monotonic() + 30
-        while os.path.exists(wine.host(folder)) and time.monotonic() < deadline:
-            time.sleep(0.2)
+        setup.wait_gone(folder)
         setup.gone(root, folder, f"quiet uninstall {scope}")
+        # Made by setup, as a new prefix has none.
+        if root == "HKCU" and os.path.exists(wine.host(ntpath.dirname(folder))):
+            setup.problems.append(f"quiet uninstall {scope}: left {ntpath.dirname(folder)}")
 
     folder = setup.folders["HKLM"]
     setup.install()
