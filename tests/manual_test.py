@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 """Renders manual pages with the command that renders greet's for Windows,
 and fails on any warning from groff, or on a rendering that is not plain
-UTF-8 text holding every word of the page.
+UTF-8 text holding every word of the page that has a letter past ASCII.
 
     manual_test.py --page build/greet.1 --page tests/letters.1 groff -man ...
 """
@@ -39,9 +39,9 @@ def words_past_ascii(page):
 
 def as_text(page, text):
     """What is wrong with TEXT, a rendering of the roff source PAGE read as
-    plain text: a control character but a line end or a tab, which is an escape
-    sequence or overstriking that a text viewer shows as it is; and each
-    word past ASCII of the page that it lacks, a letter of it lost."""
+    plain text: a control character but a line end or a tab, which is an
+    escape sequence or overstriking that a text viewer shows as it is; and
+    each word past ASCII of the page that it lacks, a letter of it lost."""
     problems = [f"control character {c!r} in the text"
                 for c in sorted(set(re.findall(r"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]", text)))]
     text = unicodedata.normalize("NFC", text)
