@@ -30,7 +30,7 @@ import urllib.parse
 import uuid
 import zipfile
 
-import manual_test
+import roff
 import sbom_fields
 from shared import CONTACT, ROOT, components, report, run
 
@@ -129,7 +129,7 @@ def windows_texts(opts, read, bits):
     if data is not None:
         text = data.decode("utf-8-sig", errors="replace")
         with open(os.path.join(ROOT, "doc", "greet.1"), encoding="utf-8") as f:
-            problems += [f"{manual}: {problem}" for problem in manual_test.as_text(f.read(), text)]
+            problems += [f"{manual}: {problem}" for problem in roff.as_text(f.read(), text)]
         problems += [f"{manual}: {m[0].strip()!r} broken at a line end"
                      for m in re.finditer(r"\S*[a-z]-\r\n\s*[a-z]\S*", text)]
         m = re.search(r"C:\\>greet\r\n\s*Hello world(\S+)\r\n\s*\1\r\n\s*([0-9A-F]+)\r\n"
