@@ -30,6 +30,7 @@ import urllib.parse
 import uuid
 import zipfile
 
+import roff
 import sbom_fields
 from shared import CONTACT, ROOT, components, report, run
 
@@ -103,28 +104,32 @@ def wanted(opts, licence):
 def windows_texts(opts, read, bits):
     """The text files of a Windows package as Windows reads them, each got
     by read(path) or None where it is not: CRLF line ends, which Notepad
-    before Windows 10 1809 needs; the notices in UTF-8 with a BOM, without
-    which Notepad reads them in the ANSI code page; and the manual as plain
-    text, with no word hyphenated across a line end, whose example is a
-    Windows console's: a prompt, %ERRORLEVEL%, and an address of the
-    build's width whose line's length is the status shown."""
+    before Windows 10 1809 needs; the notices and the manual in UTF-8 with
+    a BOM, without which Notepad reads them in the ANSI code page; and the
+    manual as plain text that keeps every letter of doc/greet.1, with no
+    word hyphenated across a line end, whose example is a Windows
+    console's: a prompt, %ERRORLEVEL%, and an address of the build's width
+    whose line's length is the status shown."""
     problems = []
     manual, notices = opts.man, f"{opts.doc}/THIRD-PARTY-NOTICES{opts.text_suffix}"
     for name in (f"{opts.doc}/LICENSE{opts.text_suffix}", manual, notices):
         data = read(name)
         if data is not None and re.search(rb"(?<!\r)\n", data):
             problems.append(f"{name}: a line end without CR")
-    data = read(notices)
-    if data is not None:
-        if not data.startswith(codecs.BOM_UTF8):
-            problems.append(f"{notices}: no UTF-8 BOM")
-        try:
-            data.decode("utf-8")
-        except UnicodeDecodeError as e:
-            problems.append(f"{notices}: not UTF-8: {e}")
+    for name in (manual, notices):
+        data = read(name)
+        if data is not None:
+            if not data.startswith(codecs.BOM_UTF8):
+                problems.append(f"{name}: no UTF-8 BOM")
+            try:
+                data.decode("utf-8")
+            except UnicodeDecodeError as e:
+                problems.append(f"{name}: not UTF-8: {e}")
     data = read(manual)
     if data is not None:
-        text = data.decode("ascii", errors="replace")
+        text = data.decode("utf-8-sig", errors="replace")
+        with open(os.path.join(ROOT, "doc", "greet.1"), encoding="utf-8") as f:
+            problems += [f"{manual}: {problem}" for problem in roff.as_text(f.read(), text)]
         problems += [f"{manual}: {m[0].strip()!r} broken at a line end"
                      for m in re.finditer(r"\S*[a-z]-\r\n\s*[a-z]\S*", text)]
         m = re.search(r"C:\\>greet\r\n\s*Hello world(\S+)\r\n\s*\1\r\n\s*([0-9A-F]+)\r\n"

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # What is installed: the program, its manual, its licence and the notices.
 #
-#   GREET_MANUAL      the manual's path under the install prefix
-#   GREET_DOC_SUFFIX  what the names of text files end in: .txt on Windows
-#   GREET_EXAMPLE_*   the manual's examples, as this platform shows them
+#   GREET_MANUAL         the manual's path under the install prefix
+#   GREET_RENDER_MANUAL  the command that renders a manual page as text
+#   GREET_DOC_SUFFIX     what the names of text files end in: .txt on Windows
+#   GREET_EXAMPLE_*      the manual's examples, as this platform shows them
 
 find_program(GREET_GZIP gzip REQUIRED)
 # The manual's examples, as this platform's console shows them: its prompt,
@@ -28,19 +29,31 @@ string(LENGTH ${GREET_EXAMPLE_ADDRESS} GREET_EXAMPLE_STATUS)
 math(EXPR GREET_EXAMPLE_STATUS "${GREET_EXAMPLE_STATUS} + 1")
 configure_file(doc/greet.1 greet.1 @ONLY)
 
+# The page rendered as text, for Windows at build time and by the manual
+# test everywhere, so that the page the test passes is the one that ships:
+# read as UTF-8 whatever the locale and written as UTF-8, so that no letter
+# past ASCII is lost; no escape sequences or overstriking, which a text
+# viewer shows as they are, whatever GROFF_SGR says; no hyphenation; and
+# every warning.
+set(required)
+if(WIN32)
+  set(required REQUIRED)
+endif()
+find_program(GREET_GROFF groff ${required})
+set(GREET_RENDER_MANUAL ${GREET_GROFF} -man -Kutf-8 -Tutf8 -P-cbou -rHY=0 -ww)
+
 set(windows_text ${PROJECT_SOURCE_DIR}/cmake/scripts/windows-text.cmake)
 set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES)
 set(licence ${PROJECT_SOURCE_DIR}/LICENSE)
 # Windows opens text files by their name, and has no manual pages: there the
-# page goes in as plain text, rendered by groff without hyphens, and every
-# text file has Windows' line ends.
+# page goes in as text, with a BOM as the notices have, and every text file
+# has Windows' line ends.
 if(WIN32)
   set(GREET_DOC_SUFFIX .txt)
   set(GREET_MANUAL ${CMAKE_INSTALL_DOCDIR}/greet.txt)
-  find_program(GREET_GROFF groff REQUIRED)
   add_custom_command(OUTPUT greet.txt
-    COMMAND ${GREET_GROFF} -man -Tascii -P-cbou -rHY=0 greet.1 > greet-lf.txt
-    COMMAND ${CMAKE_COMMAND} -DIN=greet-lf.txt -DOUT=greet.txt -P ${windows_text}
+    COMMAND ${GREET_RENDER_MANUAL} greet.1 > greet-lf.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=greet-lf.txt -DOUT=greet.txt -DBOM=ON -P ${windows_text}
     DEPENDS ${PROJECT_BINARY_DIR}/greet.1 ${windows_text})
   add_custom_command(OUTPUT LICENSE.txt
     COMMAND ${CMAKE_COMMAND} -DIN=${licence} -DOUT=LICENSE.txt -P ${windows_text}
