@@ -29,15 +29,14 @@ if(NOT title MATCHES "^\\.TH GREET 1 ${date} \"greet ${VERSION}\" ")
 endif()
 
 # A release that the README, the docs or SECURITY.md name, as text or in a
-# package's file name, is not an older one: they may name none, and a greet
-# newer than this one, which no release is yet, is made up (a test's).
+# package's file name, is this one: they may name none.
 file(GLOB docs ${SOURCE}/README.md ${SOURCE}/SECURITY.md ${SOURCE}/docs/*.md)
 foreach(doc IN LISTS docs)
   file(READ ${doc} text)
   string(REGEX MATCHALL "greet[ _-][0-9]+\\.[0-9]+\\.[0-9]+" named "${text}")
   foreach(name IN LISTS named)
     string(SUBSTRING "${name}" 6 -1 version)
-    if(version VERSION_LESS VERSION)
+    if(NOT version STREQUAL VERSION)
       cmake_path(RELATIVE_PATH doc BASE_DIRECTORY ${SOURCE} OUTPUT_VARIABLE file)
       list(APPEND problems "${file}: ${name}")
     endif()
