@@ -6,6 +6,34 @@
 # "## X.Y.Z (YYYY-MM-DD)" opens a CHANGELOG.md entry, the newest first: the
 # version is group 1, the year, month and day groups 2, 3 and 4.
 set(GREET_CHANGELOG_ENTRY "^## ([^ ]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+# "## Unreleased" opens the entry that everyday work writes under, above the
+# newest release's; the release checklist dates it.
+set(GREET_CHANGELOG_UNRELEASED "^## Unreleased$")
+
+# The newest CHANGELOG.md entry of the tree SOURCE: its version and date
+# (YYYY-MM-DD), both empty where it is "## Unreleased".
+function(greet_changelog_newest version date source)
+  file(STRINGS ${source}/CHANGELOG.md newest REGEX "^## " LIMIT_COUNT 1)
+  if(newest MATCHES "${GREET_CHANGELOG_UNRELEASED}")
+    set(${version} "" PARENT_SCOPE)
+    set(${date} "" PARENT_SCOPE)
+  elseif(newest MATCHES "${GREET_CHANGELOG_ENTRY}")
+    set(${version} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    set(${date} "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}" PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "CHANGELOG.md: the newest entry is neither \"## Unreleased\" "
+      "nor \"## X.Y.Z (YYYY-MM-DD)\": ${newest}")
+  endif()
+endfunction()
+
+# project(VERSION) of the tree SOURCE, for a script that configures nothing.
+function(greet_project_version out source)
+  file(READ ${source}/CMakeLists.txt top)
+  if(NOT top MATCHES "project\\(greet[^)]* VERSION ([0-9.]+)")
+    message(FATAL_ERROR "CMakeLists.txt: no project(greet VERSION X.Y.Z)")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
 
 # Text as a JSON string; the words given hold no control characters.
 function(greet_json_string out text)

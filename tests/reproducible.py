@@ -7,7 +7,8 @@ fails unless every artifact is the same.
     tests/reproducible.py [--keep DIR]
 
 Commits HEAD again with the throwaway key's fingerprint in
-SIGNING-KEY-FINGERPRINT, clones that into two folders of different length
+SIGNING-KEY-FINGERPRINT and a "## Unreleased" entry of CHANGELOG.md dated,
+as the release step asks of both, clones that into two folders of different length
 and runs the release step in the first (cmake/scripts/release.cmake, with throwaway keys kept as a
 releaser keeps them: an OpenPGP signing subkey with a passphrase, a
 code-signing key in a SoftHSM2 token, and a timestamp authority of its
@@ -42,6 +43,7 @@ import atexit
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -216,16 +218,26 @@ def repeated_names(artifacts):
 
 def anchored(commit, primary, tmp):
     """A repository whose newest commit is COMMIT with SIGNING-KEY-FINGERPRINT
-    naming PRIMARY, committed at COMMIT's time, as the release step asks of
-    the key it signs with: (its folder, that commit)."""
+    naming PRIMARY, as the release step asks of the key it signs with, and
+    CHANGELOG.md's "## Unreleased" entry, if any, dated as project(VERSION)
+    of COMMIT's day, as the release checklist dates it; committed at
+    COMMIT's time: (its folder, that commit)."""
     origin = os.path.join(tmp, "anchored")
     run("git", "clone", "-q", ROOT, origin)
     run("git", "checkout", "-q", commit, cwd=origin)
     with open(os.path.join(origin, "SIGNING-KEY-FINGERPRINT"), "w") as f:
         f.write(primary + "\n")
     when = run("git", "log", "-1", "--format=%ct", cwd=origin).strip()
+    with open(os.path.join(origin, "CMakeLists.txt")) as f:
+        version = re.search(r"project\(greet[^)]* VERSION ([0-9.]+)", f.read())[1]
+    day = time.strftime("%Y-%m-%d", time.gmtime(int(when)))
+    with open(os.path.join(origin, "CHANGELOG.md")) as f:
+        changelog = f.read()
+    with open(os.path.join(origin, "CHANGELOG.md"), "w") as f:
+        f.write(re.sub(r"^## Unreleased$", f"## {version} ({day})", changelog, count=1,
+                       flags=re.M))
     run("git", "-c", "user.name=greet test", "-c", "user.email=test@example.org", "commit",
-        "-qam", "The test release's key", cwd=origin,
+        "-qam", "The test release's key and date", cwd=origin,
         env={**os.environ, "GIT_AUTHOR_DATE": f"@{when}", "GIT_COMMITTER_DATE": f"@{when}"})
     return origin, run("git", "rev-parse", "HEAD", cwd=origin).strip()
 

@@ -3,16 +3,16 @@
 # The dates this tree carries: its release's, and every file's in the packages.
 #
 #   GREET_RELEASE_DATE   the date of CHANGELOG.md's newest entry, which the
-#                        manual page carries
+#                        manual page carries; under "## Unreleased", the day
+#                        of GREET_SOURCE_DATE_EPOCH
 #   GREET_SOURCE_DATE_EPOCH  every timestamp in the packages
 #   GREET_HAS_HISTORY    whether the tree is a git clone, or a source release
 
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
-file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md newest REGEX "^## " LIMIT_COUNT 1)
-if(NOT newest MATCHES "${GREET_CHANGELOG_ENTRY}")
-  message(FATAL_ERROR "CHANGELOG.md: the newest entry is not \"## X.Y.Z (YYYY-MM-DD)\": ${newest}")
-endif()
-set(GREET_RELEASE_DATE ${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4})
+# An edited entry reaches the manual at the next build, not the next
+# configure someone remembers to run.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+greet_changelog_newest(newest_version GREET_RELEASE_DATE ${PROJECT_SOURCE_DIR})
 
 # The last commit's time, or for a source tree without its history the time
 # of CHANGELOG.md, which the source release keeps; SOURCE_DATE_EPOCH in the
@@ -35,4 +35,13 @@ else()
   if(NOT GREET_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     file(TIMESTAMP ${PROJECT_SOURCE_DIR}/CHANGELOG.md GREET_SOURCE_DATE_EPOCH %s UTC)
   endif()
+endif()
+
+if(GREET_RELEASE_DATE STREQUAL "")
+  # Not dated until it is released: meanwhile the day the packages' files
+  # carry, which string(TIMESTAMP) gives only through SOURCE_DATE_EPOCH.
+  set(given "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${GREET_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP GREET_RELEASE_DATE "%Y-%m-%d" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${given}")
 endif()

@@ -35,12 +35,15 @@ License: MIT
  ${text}
 ${third_party}")
 
-  # An entry's heading opens it, "- " a change, two spaces go on.
+  # An entry's heading opens it, "- " a change, two spaces go on. The
+  # entry not yet released has neither the version nor the date that
+  # Debian's heading needs: it is left out until it is dated.
   set(days Sun Mon Tue Wed Thu Fri Sat)
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   file(READ ${SOURCE}/CHANGELOG.md markdown)
   set(changelog "")
   set(trailer "")
+  set(released NO)
   while(NOT markdown STREQUAL "")
     string(FIND "${markdown}" "\n" end)
     if(end EQUAL -1)  # a last line with no line end
@@ -61,6 +64,10 @@ ${third_party}")
       list(GET months ${month} month)
       set(date "${weekday}, ${CMAKE_MATCH_4} ${month} ${CMAKE_MATCH_2} 00:00:00 +0000")
       set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
+      set(released YES)
+    elseif(line MATCHES "${GREET_CHANGELOG_UNRELEASED}")
+      set(released NO)
+    elseif(NOT released)  # a line of the entry not yet released
     elseif(line MATCHES "^- (.*)$")
       string(APPEND changelog "  * ${CMAKE_MATCH_1}\n")
     elseif(line MATCHES "^  (.*)$")
