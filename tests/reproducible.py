@@ -52,8 +52,8 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, configure_presets, run,
-                    signing_env, throwaway_keys, timestamp_authority)
+from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, run,
+                    signing_env, throwaway_keys, timestamp_authority, workflow_presets)
 
 # The source release, as the release step makes it.
 DIST = "build/release/greet-*.tar.gz*"
@@ -65,9 +65,12 @@ ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages
 RELEASE = "build/release-*"
 
 
-def shipped():
-    return [name for name, preset in configure_presets().items()
-            if not preset["cache"].get("GREET_SANITIZE")]
+def compared():
+    """The presets whose builds must be the same bytes: those that ship,
+    which the release step builds, and after it the package variants,
+    which it leaves out; not the sanitized builds, which are for tests."""
+    return [name for name, preset in workflow_presets().items()
+            if preset["ships"] or preset["cache"].get("GREET_PACKAGE_VARIANT")]
 
 
 class Builder:
@@ -252,7 +255,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--keep", help="where to build, and leave what was made")
     opts = ap.parse_args()
-    presets = shipped()
+    presets = compared()
     commit = run("git", "rev-parse", "HEAD", cwd=ROOT).strip()
     with tempfile.TemporaryDirectory() as scratch:
         tmp = scratch

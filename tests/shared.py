@@ -69,21 +69,13 @@ def report(check, problems, subject=None):
     sys.exit(1 if problems else 0)
 
 
-def configure_presets():
-    """{name: preset} of every configure preset that a workflow runs, in
-    order, each with "cache", its cache variables as CMake resolves them
-    through its inherits."""
-    with open(os.path.join(ROOT, "CMakePresets.json")) as f:
-        presets = json.load(f)
-    by_name = {p["name"]: p for p in presets["configurePresets"]}
-    workflows = [w["steps"][0]["name"] for w in presets["workflowPresets"]]
-    return {name: {**by_name[name], "cache": preset_cache(name)} for name in workflows}
-
-
-def preset_cache(name):
-    """A configure preset's cache variables, as cmake --preset -N lists them."""
-    listing = run("cmake", "--preset", name, "-N", cwd=ROOT)
-    return dict(re.findall(r'^  (\w+)(?::\w+)?="(.*)"$', listing, re.M))
+def workflow_presets():
+    """{name: {"cache": its cache variables, "ships": whether it ships}} of
+    every preset that a workflow builds, in order, as the release step
+    reads them (cmake/scripts/presets.cmake)."""
+    listing = json.loads(run("cmake", f"-DSOURCE={ROOT}", "-P",
+                             os.path.join(ROOT, "cmake", "scripts", "presets.cmake")))
+    return {p["name"]: p for p in listing}
 
 
 def envelope(path):

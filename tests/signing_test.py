@@ -79,8 +79,7 @@ import zipfile
 
 from installer_test import Wine
 from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, blocks,
-                    configure_presets,
-                    envelope, pae, report, run, signing_env, wait_for)
+                    envelope, pae, report, run, signing_env, wait_for, workflow_presets)
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -383,16 +382,14 @@ def provenance_problems(release, path, keyring, tree, tmp):
     if definition["externalParameters"].get("sourceUrl") != SOURCE_URL:
         problems.append(f"the source repository is not {SOURCE_URL}")
 
-    presets = [{"name": name, "cacheVariables": {
+    shipped = [{"name": name, "cacheVariables": {
         **preset["cache"], "CPACK_PACKAGE_CONTACT": CONTACT,
         **({"CMAKE_TOOLCHAIN_FILE": os.path.relpath(preset["cache"]["CMAKE_TOOLCHAIN_FILE"], ROOT)}
            if "CMAKE_TOOLCHAIN_FILE" in preset["cache"] else {})}}
-        for name, preset in configure_presets().items()
-        if not preset["cache"].get("GREET_SANITIZE")
-        and not preset["cache"].get("GREET_PACKAGE_VARIANT")]
-    if definition["externalParameters"].get("presets") != presets:
+        for name, preset in workflow_presets().items() if preset["ships"]]
+    if definition["externalParameters"].get("presets") != shipped:
         problems.append(f"the presets are not the shipped ones with their options:\n"
-                        f"{definition['externalParameters'].get('presets')}\n{presets}")
+                        f"{definition['externalParameters'].get('presets')}\n{shipped}")
     packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")}
     wanted = {name: f"{name.split(':')[0]}:{d['annotations']['architecture']}="
                     f"{d['annotations']['version']}" for name, d in packages.items()}
@@ -430,7 +427,7 @@ def provenance_problems(release, path, keyring, tree, tmp):
         problems.append("no toolchain file names a package that only its tests need")
     problems += [f"package {p}, which only tests, is among the resolved dependencies"
                  for p in sorted(testing & packages.keys())]
-    for preset in presets:
+    for preset in shipped:
         name, cache = preset["name"], preset["cacheVariables"]
         needs = []
         if "CMAKE_TOOLCHAIN_FILE" in cache:

@@ -20,7 +20,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/scripts/package-format.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/scripts/staging.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/scripts/debian-package.cmake
-  ${PROJECT_SOURCE_DIR}/cmake/scripts/openpgp-sign.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/scripts/rpm-sign.cmake
   ${PROJECT_SOURCE_DIR}/cmake/scripts/sbom.cmake)
 set(CPACK_GREET_GPG "${GREET_GPG}")
 set(CPACK_GREET_DOCDIR ${CMAKE_INSTALL_DOCDIR})

@@ -7,9 +7,7 @@
 #   greet_openpgp_sign(GPG KEY TIME FILE)   FILE.asc, detached and armored
 #   greet_openpgp_clearsign(GPG KEY TIME FILE OUT)   OUT, FILE clear-signed
 #   greet_rpm_sign(GPG KEY TIME PACKAGE)   the .rpm PACKAGE, signed in place
-# Run by CPack once a package is made, before its SBOM is written and its
-# checksum taken, it signs an .rpm, as rpm -K and dnf's gpgcheck expect;
-# the header and payload digests stay those of the unsigned package.
+# CPack's packages are signed by rpm-sign.cmake.
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -50,17 +48,5 @@ function(greet_rpm_sign gpg key time package)
     message(FATAL_ERROR "Signing ${package} with ${key} failed:\n${out}")
   endif()
 endfunction()
-
-if(CPACK_GENERATOR STREQUAL "RPM")
-  greet_signing_key("${CPACK_GREET_GPG}" $ENV{SOURCE_DATE_EPOCH} key time)
-  if(key STREQUAL "")
-    message(STATUS "RPM: not signed (no GREET_SIGNING_KEY)")
-  else()
-    foreach(package IN LISTS CPACK_PACKAGE_FILES)
-      greet_rpm_sign(${CPACK_GREET_GPG} ${key} ${time} ${package})
-      message(STATUS "RPM: signed with ${key}")
-    endforeach()
-  endif()
-endif()
 
 cmake_policy(POP)

@@ -3,9 +3,8 @@
 # The release, in one folder. From the top of the source tree:
 #   cmake [-DCONTACT="Name <address>"] -DGREET_RELEASE_URL=URL -DGREET_SOURCE_URL=URI
 #     [-DPREVIOUS=DIR] -P cmake/scripts/release.cmake
-# configures, builds and packages every preset that ships (those that
-# CMakePresets.json's workflows build, less the sanitized ones and those
-# whose packages are named as a variant), makes the source release, and
+# configures, builds and packages every preset that ships (presets.cmake
+# says which), makes the source release, and
 # gathers every artifact, with its .sha256, .cdx.json and signatures, into
 # build/release-X.Y.Z/. The provenance, greet-X.Y.Z.intoto.jsonl, names
 # them all and what made them (provenance.cmake); SHA256SUMS lists them and
@@ -22,6 +21,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/provenance.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/repositories.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/manifests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
@@ -80,36 +80,20 @@ else()
   endif()
 endif()
 
-# A configure preset's cache variables, as CMake resolves its inherits: a
-# JSON object.
-file(READ ${source}/CMakePresets.json presets)
-function(preset_cache out name)
-  execute_process(COMMAND ${CMAKE_COMMAND} --preset ${name} -N WORKING_DIRECTORY ${source}
-    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX MATCHALL "\n  [A-Za-z0-9_]+(:[A-Z]+)?=\"[^\n]*\"" lines "${listing}")
-  set(cache "{}")
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "^\n  ([A-Za-z0-9_]+)(:[A-Z]+)?=\"(.*)\"$" line "${line}")
-    greet_json_string(value "${CMAKE_MATCH_3}")
-    string(JSON cache SET "${cache}" ${CMAKE_MATCH_1} "${value}")
-  endforeach()
-  set(${out} "${cache}" PARENT_SCOPE)
-endfunction()
-
 set(contact)
 if(DEFINED CONTACT)
   set(contact "-DCPACK_PACKAGE_CONTACT=${CONTACT}")
 endif()
 set(shipped)
 set(options) # each shipped preset and its options, by turns, for the provenance
-string(JSON count LENGTH "${presets}" workflowPresets)
+greet_presets(${source} presets)
+string(JSON count LENGTH "${presets}")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
-  string(JSON preset GET "${presets}" workflowPresets ${i} steps 0 name)
-  preset_cache(cache ${preset})
-  string(JSON variant ERROR_VARIABLE none GET "${cache}" GREET_PACKAGE_VARIANT)
-  string(JSON sanitize ERROR_VARIABLE none GET "${cache}" GREET_SANITIZE)
-  if(NOT variant AND NOT sanitize)
+  string(JSON ships GET "${presets}" ${i} ships)
+  if(ships)
+    string(JSON preset GET "${presets}" ${i} name)
+    string(JSON cache GET "${presets}" ${i} cache)
     list(APPEND shipped ${preset})
     if(DEFINED CONTACT)
       greet_json_string(quoted "${CONTACT}")
@@ -304,16 +288,13 @@ foreach(artifact IN LISTS artifacts)
     string(APPEND signed "\n  ${artifact}: ${how}")
   endif()
 endforeach()
-if(key STREQUAL "")
-  string(APPEND unsigned "\n  ${provenance} (no GREET_SIGNING_KEY: its envelope has no signature)")
-else()
-  string(APPEND signed "\n  ${provenance}: DSSE, OpenPGP by ${key}")
-endif()
 string(APPEND unsigned "\n  winget/, scoop/greet.json (the package managers' manifests)")
 if(key STREQUAL "")
-  string(APPEND unsigned "\n  apt/dists/stable/Release, rpm/repodata/repomd.xml (no GREET_SIGNING_KEY)")
+  string(APPEND unsigned "\n  ${provenance} (no GREET_SIGNING_KEY: its envelope has no signature)"
+    "\n  apt/dists/stable/Release, rpm/repodata/repomd.xml (no GREET_SIGNING_KEY)")
 else()
-  string(APPEND signed "\n  apt/dists/stable/Release: OpenPGP (InRelease, Release.gpg), by ${key}"
+  string(APPEND signed "\n  ${provenance}: DSSE, OpenPGP by ${key}"
+    "\n  apt/dists/stable/Release: OpenPGP (InRelease, Release.gpg), by ${key}"
     "\n  rpm/repodata/repomd.xml: OpenPGP (repomd.xml.asc), by ${key}")
 endif()
 if(EXISTS ${release}/SHA256SUMS.asc)
