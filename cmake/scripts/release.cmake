@@ -70,13 +70,11 @@ else()
   # Packages of this version in the previous release would be the same
   # names with other bytes, which apt and dnf refuse: said before the build,
   # and before this release's folder, which PREVIOUS may be, is emptied.
-  file(READ ${source}/CMakeLists.txt top)
-  string(REGEX MATCH "project\\(greet[^)]* VERSION ([0-9.]+)" version "${top}")
-  file(GLOB_RECURSE published ${PREVIOUS}/apt/pool/*_${CMAKE_MATCH_1}_*.deb
-    ${PREVIOUS}/rpm/*-${CMAKE_MATCH_1}-*.rpm)
+  file(GLOB_RECURSE published ${PREVIOUS}/apt/pool/*_${project_version}_*.deb
+    ${PREVIOUS}/rpm/*-${project_version}-*.rpm)
   if(published)
     message(FATAL_ERROR "release: PREVIOUS=${PREVIOUS} already publishes greet "
-      "${CMAKE_MATCH_1}: a release is a new version")
+      "${project_version}: a release is a new version")
   endif()
 endif()
 
