@@ -1,7 +1,7 @@
 /* SPDX-FileCopyrightText: 2026 The greet developers */
 /* SPDX-License-Identifier: MIT */
 /*
- * greet: the whole program.  What it does is in its manual, doc/greet.1.
+ * greet: the whole program.  What it does is in its manual, man/greet.1.
  */
 
 /*

@@ -106,7 +106,7 @@ def windows_texts(opts, read, bits):
     by read(path) or None where it is not: CRLF line ends, which Notepad
     before Windows 10 1809 needs; the notices and the manual in UTF-8 with
     a BOM, without which Notepad reads them in the ANSI code page; and the
-    manual as plain text that keeps every letter of doc/greet.1, with no
+    manual as plain text that keeps every letter of man/greet.1, with no
     word hyphenated across a line end, whose example is a Windows
     console's: a prompt, %ERRORLEVEL%, and an address of the build's width
     whose line's length is the status shown."""
@@ -128,7 +128,7 @@ def windows_texts(opts, read, bits):
     data = read(manual)
     if data is not None:
         text = data.decode("utf-8-sig", errors="replace")
-        with open(os.path.join(ROOT, "doc", "greet.1"), encoding="utf-8") as f:
+        with open(os.path.join(ROOT, "man", "greet.1"), encoding="utf-8") as f:
             problems += [f"{manual}: {problem}" for problem in roff.as_text(f.read(), text)]
         problems += [f"{manual}: {m[0].strip()!r} broken at a line end"
                      for m in re.finditer(r"\S*[a-z]-\r\n\s*[a-z]\S*", text)]

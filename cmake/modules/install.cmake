@@ -27,7 +27,7 @@ else()
 endif()
 string(LENGTH ${GREET_EXAMPLE_ADDRESS} GREET_EXAMPLE_STATUS)
 math(EXPR GREET_EXAMPLE_STATUS "${GREET_EXAMPLE_STATUS} + 1")
-configure_file(doc/greet.1 greet.1 @ONLY)
+configure_file(man/greet.1 greet.1 @ONLY)
 
 # The page rendered as text, for Windows at build time and by the manual
 # test everywhere, so that the page the test passes is the one that ships:
