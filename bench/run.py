@@ -38,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
                                 "tests"))
-from shared import ROOT, configure_presets, run  # noqa: E402
+from shared import ROOT, run, workflow_presets  # noqa: E402
 
 
 OUT = os.path.join(ROOT, "build", "bench")
@@ -50,10 +50,12 @@ BASE, FLOOR = "yardstick (plain C)", "floor (system calls only)"
 
 def benched():
     """{"greet (PRESET)": (preset, its bounds, whether it is static)}."""
-    return {f"greet ({name})": (name, p["vendor"]["greet"]["benchmark"],
+    with open(os.path.join(ROOT, "CMakePresets.json")) as f:
+        vendor = {p["name"]: p.get("vendor", {}).get("greet", {})
+                  for p in json.load(f)["configurePresets"]}
+    return {f"greet ({name})": (name, vendor[name]["benchmark"],
                                 p["cache"].get("GREET_STATIC") == "ON")
-            for name, p in configure_presets().items()
-            if "benchmark" in p.get("vendor", {}).get("greet", {})}
+            for name, p in workflow_presets().items() if "benchmark" in vendor[name]}
 
 
 def build(greets):
