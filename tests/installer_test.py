@@ -659,9 +659,19 @@ def by_hand(called, dpi, on_path, path, opts):
     if not all(shutil.which(tool) for tool in (*Display.tools, "convert")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
         return []
+    # Whatever ends the walk, a display of the maintainer's is handed on
+    # to the next walk, and an Xvfb of its own goes.
+    display = Display()
+    try:
+        return walk_on(display, called, dpi, on_path, path, opts)
+    finally:
+        display.close()
+
+
+def walk_on(display, called, dpi, on_path, path, opts):
+    """by_hand's walks, on that display."""
     screens = os.path.join(opts.out, "screens", f"{dpi}dpi")
     os.makedirs(screens, exist_ok=True)
-    display = Display()
     wine = Wine(os.path.dirname(path), called, opts, display.name)
     wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
              "/d", str(dpi), "/f")
@@ -824,7 +834,6 @@ def by_hand(called, dpi, on_path, path, opts):
             if process:
                 process.kill()
         wine.close(keep=bool(setup.problems) or sys.exc_info()[0] is not None)
-        display.close()
     return setup.problems
 
 
