@@ -11,167 +11,34 @@ output folder.
 
     installer_test.py --build DIR --out DIR --version X.Y.Z --bits 64 \\
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
-        --wine wine64 --wineserver wineserver --cmake cmake --wine-setup tests/wine.cmake \\
+        --wine wine64 --wineserver wineserver --cmake cmake \\
         --exiftool exiftool --copyright "Copyright (c) ..." --icon win/greet.svg \\
         --welcome win/welcome.bmp --licence LICENSE --window-text windowtext.exe \\
         [--other-preset win32 --source .]
+
+GREET_TEST_SCENARIOS, names of scenarios (for_all_users, by-hand-96, ...)
+with spaces between, runs those alone; GREET_TEST_DISPLAY and
+GREET_TEST_PREFIXES are tests/wine.py's.
 """
 
 import argparse
-import atexit
 import functools
 import glob
 import json
 import ntpath
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-import package_test
+import packages
 from shared import report, run
+from wine import UNINSTALL, USER_ENVIRONMENT, Display, Wine
 
-ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
-USER_ENVIRONMENT = r"HKCU\Environment"
-UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 PENDING = r"HKLM\System\CurrentControlSet\Control\Session Manager"
-CANNOT_START = 9009
-
-
-class Wine:
-    """A new wine prefix, for one installer, with a server of its own.
-
-    The first is made by wine; the others are copies of a new one that it
-    keeps, made in a few seconds where wine takes many."""
-
-    pristine = None
-
-    def __init__(self, prefix, opts, display=None):
-        shutil.rmtree(prefix, ignore_errors=True)
-        self.prefix = prefix
-        self.env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all"}
-        if display:
-            self.env["DISPLAY"] = display
-        self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
-        if Wine.pristine is None:
-            Wine.make_pristine(prefix + ".pristine", opts)
-        shutil.copytree(Wine.pristine, prefix, symlinks=True, copy_function=Wine.copy)
-        self.setup(opts, self.env)
-
-    @staticmethod
-    def copy(source, target):
-        """Windows' own DLLs, most of a prefix and never written by wine
-        once it is made, are linked, not copied: a prefix is then a tenth
-        of the size, and a dozen of them fit on a small disk."""
-        windows = os.path.join(Wine.pristine, "drive_c", "windows", "")
-        if source.startswith(windows) and source.lower().endswith((".dll", ".exe", ".sys", ".drv")):
-            os.link(source, target)
-        else:
-            shutil.copy2(source, target)
-
-    @staticmethod
-    def make_pristine(prefix, opts):
-        """Makes the new prefix that the others copy, and stops its server;
-        it goes when this process ends."""
-        shutil.rmtree(prefix, ignore_errors=True)
-        env = {**os.environ, "WINEPREFIX": prefix, "WINEDEBUG": "-all"}
-        Wine.setup(opts, env)
-        for stop in ("--kill", "--wait"):
-            subprocess.run([opts.wineserver, stop], capture_output=True, env=env)
-        Wine.pristine = prefix
-        atexit.register(shutil.rmtree, prefix, ignore_errors=True)
-
-    @staticmethod
-    def setup(opts, env):
-        """Makes the prefix, if it is not there, and starts its server."""
-        run(opts.cmake, f"-DWINE={opts.wine}", f"-DWINESERVER={opts.wineserver}",
-            "-P", opts.wine_setup, env=env)
-
-    def run(self, *args, data=b""):
-        return subprocess.run([*self.wine, *args], input=data, capture_output=True,
-                              env=self.env, cwd=self.prefix, timeout=600)
-
-    def start(self, *args):
-        """A Windows program left running, reading a pipe nobody writes."""
-        return subprocess.Popen([*self.wine, *args], stdin=subprocess.PIPE,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                env=self.env, cwd=self.prefix)
-
-    def wait_for_task(self, name, timeout=30):
-        """Until a program of that name runs, or for the timeout."""
-        deadline = time.monotonic() + timeout
-        while name.encode() not in self.run("tasklist").stdout and time.monotonic() < deadline:
-            time.sleep(0.2)
-
-    def status(self, line):
-        """The exit status of a command line run as cmd runs it: its words
-        as they stand, such as an unquoted _?=FOLDER with spaces in it.
-        Through a file, since the status of wine itself keeps 8 bits."""
-        return self.statuses(line)[0]
-
-    def statuses(self, *lines):
-        """The exit status of each command line, run one straight after the
-        other from one batch file, as a deployment script runs them. 9009 is
-        cmd's own, for a program it could not start: on a loaded machine
-        wine has failed to start one, so that line and those after it are
-        run again, and the status stands if it goes on."""
-        got = []
-        for _ in range(3):
-            with open(os.path.join(self.prefix, "drive_c", "run.bat"), "w", newline="\r\n") as f:
-                f.write("@>C:\\status.txt type nul\n")
-                for line in lines[len(got):]:
-                    f.write(f"@{line}\n@>>C:\\status.txt echo %errorlevel%\n")
-            self.run("cmd", "/c", r"C:\run.bat")
-            with open(os.path.join(self.prefix, "drive_c", "status.txt")) as f:
-                new = [int(n) for n in f.read().split()]
-            if CANNOT_START not in new:
-                return got + new
-            got += new[:new.index(CANNOT_START)]
-        return got + new[new.index(CANNOT_START):]
-
-    def values(self, key, bits=64):
-        """{name: value} of a registry key in the 32- or 64-bit view, or None
-        if there is no such key. On a loaded machine wine's reg has, once,
-        failed otherwise: that is tried again, and said if it goes on."""
-        for _ in range(3):
-            p = self.run("reg", "query", key, f"/reg:{bits}")
-            if not p.returncode:
-                return dict(re.findall(r"^ {4}(\S+) {4}REG_\w+ {4}(.*?)\r?$",
-                                       p.stdout.decode(), re.M))
-            if b"Unable to find" in p.stdout + p.stderr:
-                return None
-            time.sleep(1)
-        raise SystemExit(f"reg query {key} exited with {p.returncode}: {p.stdout + p.stderr!r}")
-
-    def path(self):
-        return self.values(ENVIRONMENT)["PATH"]
-
-    def user_path(self):
-        return (self.values(USER_ENVIRONMENT) or {}).get("Path")
-
-    def set_path(self, value):
-        self.run("reg", "add", ENVIRONMENT, "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", value, "/f")
-
-    def host(self, windows_path):
-        """Where a C:\\ path of the prefix is on this machine."""
-        return os.path.join(self.prefix, "drive_c", *windows_path[3:].split("\\"))
-
-    @staticmethod
-    def windows(path):
-        """A file of this machine as wine's Z: drive names it."""
-        return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-    def close(self, keep=False):
-        """Stops its server and, unless it is wanted for a look at what
-        went wrong, takes the prefix away: each is over a gigabyte."""
-        subprocess.run([self.wineserver, "--kill"], env=self.env, capture_output=True)
-        if not keep:
-            subprocess.run([self.wineserver, "--wait"], env=self.env, capture_output=True)
-            shutil.rmtree(self.prefix, ignore_errors=True)
 
 
 def read(folder, name):
@@ -254,7 +121,7 @@ class Setup:
         choice of the PATH, which was that unless a PATH could not be
         changed."""
         host = self.wine.host(folder)
-        missing = [f for f in package_test.wanted(self.opts, "LICENSE") + ["Uninstall.exe"]
+        missing = [f for f in packages.wanted(self.opts, "LICENSE") + ["Uninstall.exe"]
                    if not os.path.exists(os.path.join(host, f))]
         self.problems += [f"{when}: no {f} in {folder}" for f in missing]
         self.problems += [f"{when}: installed {os.path.join(d, f)}" for d, _, files in os.walk(host)
@@ -279,7 +146,7 @@ class Setup:
         if entries != (1 if on_path else 0):
             self.problems.append(f"{when}: {self.bin(folder)} {entries} times on the PATH")
         self.problems += [f"{when}: {problem}" for problem in
-                          package_test.windows_texts(self.opts, functools.partial(read, host),
+                          packages.windows_texts(self.opts, functools.partial(read, host),
                                                      self.bits)]
 
     def gone(self, root, folder, when=""):
@@ -683,7 +550,7 @@ def carried(sbom, uninstaller, opts):
                  for n, c in names.items() if n.endswith(".dll") or n.startswith("lzma")
                  if c.get("name") != "nsis-common" or c.get("supplier", {}).get("name") != "Debian"]
     if "Uninstall.exe" in names and \
-            names["Uninstall.exe"].get("hashes") != package_test.hashes(uninstaller):
+            names["Uninstall.exe"].get("hashes") != packages.hashes(uninstaller):
         problems.append("SBOM: Uninstall.exe's hashes are not those of the one setup wrote")
     return problems
 
@@ -708,53 +575,11 @@ def version_resource(setup):
                 problems.append(f"{os.path.basename(exe)}: its manifest is not DPI-aware")
     # The SBOM names greet.exe as the installer installs it.
     with open(os.path.join(wine.host(setup.bin(setup.folders["HKLM"])), "greet.exe"), "rb") as f:
-        problems += package_test.sbom(path, f.read(), opts)
+        problems += packages.sbom(path, f.read(), opts)
     with open(uninstaller, "rb") as f:
         problems += carried(path + ".cdx.json", f.read(), opts)
     setup.uninstall(setup.folders["HKLM"], wait=False)
     return problems
-
-
-class Display:
-    """A virtual display of its own (Xvfb), and the windows on it (xdotool)."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                        "1024x768x24", "-nolisten", "tcp"], pass_fds=(write,),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.name = ":" + f.readline().strip()
-        self.env = {**os.environ, "DISPLAY": self.name}
-
-    def window(self, title, timeout=180):
-        """The window whose title is TITLE, once it is there; None if it never is."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            p = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(title)}$"],
-                               capture_output=True, text=True, env=self.env)
-            found = p.stdout.split()
-            if found:
-                time.sleep(1)  # painted
-                return found[-1]
-            time.sleep(0.3)
-        return None
-
-    def keys(self, *keys):
-        """Typed, as on a keyboard, into the window that has the focus."""
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], capture_output=True, env=self.env)
-            time.sleep(0.5)
-
-    def screenshot(self, path, window=None):
-        """The window, or the whole screen."""
-        subprocess.run(["import", "-display", self.name, "-window", window or "root", path],
-                       check=True, env=self.env)
-
-    def close(self):
-        self.server.kill()
-        self.server.wait()
 
 
 def pixels(*convert):
@@ -820,7 +645,7 @@ def window_text(wine, opts, title):
     return wine.run(wine.windows(opts.window_text), title).stdout.decode("ascii", "replace")
 
 
-def by_hand(path, opts, dpi, on_path):
+def by_hand(called, dpi, on_path, path, opts):
     """Setup and uninstall as a person goes through them on a screen
     scaled to DPI, keys typed into whichever window has the focus, no
     click: every page in turn, with its title, its words where they depend
@@ -831,13 +656,23 @@ def by_hand(path, opts, dpi, on_path):
     switch that setup refuses; checked, then setup over a greet
     that says it is newer, with the box unchecked, and an install for the
     current user whose PATH cannot be changed."""
-    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import", "convert")):
+    if not all(shutil.which(tool) for tool in (*Display.tools, "convert")):
         print("NSIS: no Xvfb, xdotool or ImageMagick here: the pages were not walked")
         return []
+    # Whatever ends the walk, a display of the maintainer's is handed on
+    # to the next walk, and an Xvfb of its own goes.
+    display = Display()
+    try:
+        return walk_on(display, called, dpi, on_path, path, opts)
+    finally:
+        display.close()
+
+
+def walk_on(display, called, dpi, on_path, path, opts):
+    """by_hand's walks, on that display."""
     screens = os.path.join(opts.out, "screens", f"{dpi}dpi")
     os.makedirs(screens, exist_ok=True)
-    display = Display()
-    wine = Wine(os.path.join(os.path.dirname(path), f"wine-by-hand-{dpi}"), opts, display.name)
+    wine = Wine(os.path.dirname(path), called, opts, display.name)
     wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
              "/d", str(dpi), "/f")
     setup = Setup(path, opts, wine)
@@ -999,13 +834,12 @@ def by_hand(path, opts, dpi, on_path):
             if process:
                 process.kill()
         wine.close(keep=bool(setup.problems) or sys.exc_info()[0] is not None)
-        display.close()
     return setup.problems
 
 
-def silently(path, opts, scenario):
+def silently(scenario, path, opts):
     """One scenario, in a prefix of its own."""
-    wine = Wine(os.path.join(os.path.dirname(path), f"wine-{scenario.__name__}"), opts)
+    wine = Wine(os.path.dirname(path), scenario.__name__, opts)
     problems = None  # until the scenario has ended
     try:
         setup = Setup(path, opts, wine)
@@ -1030,27 +864,40 @@ def other_installer(opts):
     return found[0]
 
 
-def all_at_once(path, opts):
-    """Every scenario at once, each in a prefix of its own: they share
-    nothing, and spend most of their time waiting on wine."""
-    Wine.make_pristine(os.path.join(os.path.dirname(path), "wine.pristine"), opts)
-    scenarios = [functools.partial(by_hand, path, opts, 96, False),
-                 functools.partial(by_hand, path, opts, 144, True)]
+def scenarios(opts):
+    """{name: scenario(path, opts)} of every scenario, in the order their
+    problems are told: those that GREET_TEST_SCENARIOS names, if it does."""
+    every = {}
+    for dpi, on_path in ((96, False), (144, True)):
+        called = f"by-hand-{dpi}"
+        every[called] = functools.partial(by_hand, called, dpi, on_path)
     each = [for_all_users, found_again, for_the_current_user, choices_kept, downgrade,
             folder_gone, switches, path_unchangeable, while_running, as_deployed,
             version_resource]
-    if opts.other:
+    if opts.other_preset:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
-        scenarios.append(functools.partial(silently, path, opts, scenario))
-    with ThreadPoolExecutor(len(scenarios)) as pool:
-        return [problem for problems in pool.map(lambda run: run(), scenarios)
+        every[scenario.__name__] = functools.partial(silently, scenario)
+    chosen = os.environ.get("GREET_TEST_SCENARIOS", "").split() or list(every)
+    unknown = [name for name in chosen if name not in every]
+    if unknown:
+        raise SystemExit(f"GREET_TEST_SCENARIOS: no scenario {', '.join(unknown)}; "
+                         f"there are {', '.join(every)}")
+    return {name: every[name] for name in chosen}
+
+
+def all_at_once(path, opts, chosen):
+    """Every scenario chosen at once, each in a prefix of its own: they
+    share nothing, and spend most of their time waiting on wine."""
+    Wine.make_pristine(os.path.dirname(path), opts)
+    with ThreadPoolExecutor(len(chosen)) as pool:
+        return [problem for problems in pool.map(lambda run: run(path, opts), chosen.values())
                 for problem in problems]
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    package_test.options(ap)
+    packages.options(ap)
     ap.add_argument("--version", required=True, help="the version it must register")
     ap.add_argument("--bin", required=True, help="the program, relative to the install folder")
     ap.add_argument("--man", required=True, help="the manual, relative to the install folder")
@@ -1059,10 +906,9 @@ def main():
     ap.add_argument("--wine", required=True, help="the command that runs a Windows program")
     ap.add_argument("--wineserver", required=True)
     ap.add_argument("--cmake", required=True)
-    ap.add_argument("--wine-setup", required=True, help="the script that makes a wine prefix")
     ap.add_argument("--exiftool", default="exiftool")
     ap.add_argument("--copyright", required=True, help="the LegalCopyright it must carry")
-    ap.add_argument("--libc", choices=package_test.EXPECTED, default="msvcrt")
+    ap.add_argument("--libc", choices=packages.EXPECTED, default="msvcrt")
     ap.add_argument("--map", help="the linker's map of greet, whose components the SBOM names")
     ap.add_argument("--icon", required=True, help="greet.svg, which the welcome page must show")
     ap.add_argument("--welcome", required=True, help="the welcome page's picture, as made")
@@ -1072,10 +918,11 @@ def main():
                     "one must replace; none where this host cannot run it")
     ap.add_argument("--source", help="the source folder, whose presets those are")
     opts = ap.parse_args()
-    opts.linked = package_test.linked_in(opts.map) if opts.map else set()
-    path, problems = package_test.make(opts, "NSIS", "exe")
+    chosen = scenarios(opts)
+    opts.linked = packages.linked_in(opts.map) if opts.map else set()
+    path, problems = packages.make(opts, "NSIS", "exe")
     opts.other = other_installer(opts) if opts.other_preset else None
-    report("NSIS", problems + all_at_once(path, opts), "NSIS")
+    report("NSIS", problems + all_at_once(path, opts, chosen), "NSIS")
 
 
 if __name__ == "__main__":

@@ -49,8 +49,8 @@ import urllib.request
 import zipfile
 from concurrent.futures import ThreadPoolExecutor
 
-from installer_test import UNINSTALL, USER_ENVIRONMENT, Wine
-from shared import ROOT, envelope, report, wait_for
+from shared import envelope, report, wait_for
+from wine import UNINSTALL, USER_ENVIRONMENT, Wine
 
 WINGET = "winget"
 WINGET_ID = "Greet.Greet"
@@ -685,9 +685,7 @@ def main():
                     "word; by default the provenance's")
     ap.add_argument("--wine", default="wine")
     ap.add_argument("--wineserver", default="wineserver")
-    ap.add_argument("--cmake", default="cmake")
     opts = ap.parse_args()
-    opts.wine_setup = os.path.join(ROOT, "tests", "wine.cmake")
     if opts.made:
         wait_for(opts.made, "released")
         opts.release = glob.glob(os.path.join(opts.made, "a", "build", "release-*"))[0]
@@ -744,10 +742,10 @@ def main():
                 if hashlib.sha256(data).hexdigest() != installer["InstallerSha256"].lower():
                     problems.append(f"{installer['InstallerUrl']} is not InstallerSha256")
         with tempfile.TemporaryDirectory(dir=os.path.dirname(release)) as tmp:
-            Wine.make_pristine(os.path.join(tmp, "wine.pristine"), opts)
+            Wine.make_pristine(tmp, opts)
 
             def flavour(arch):
-                wine = Wine(os.path.join(tmp, f"wine-{arch}"), opts)
+                wine = Wine(tmp, arch, opts)
                 found = []
                 try:
                     downloads = os.path.join(tmp, f"downloads-{arch}")

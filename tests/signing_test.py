@@ -77,9 +77,9 @@ import tempfile
 import threading
 import zipfile
 
-from installer_test import Wine
 from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, blocks,
                     envelope, pae, report, run, signing_env, wait_for, workflow_presets)
+from wine import Wine
 
 TOOLS = {"gpg": "gnupg", "gpgv": "gpgv", "sqv": "sqv", "openssl": "openssl",
          "osslsigncode": "osslsigncode", "rpm": "rpm", "softhsm2-util": "softhsm2",
@@ -484,13 +484,12 @@ def wine_opts(build):
     with open(os.path.join(build, "tests", "CTestTestfile.cmake")) as f:
         text = f.read()
     return argparse.Namespace(wine=re.search(r'"--wine=([^"]+)"', text)[1],
-                              wineserver=re.search(r'"--wineserver" "([^"]+)"', text)[1],
-                              cmake="cmake", wine_setup=os.path.join(ROOT, "tests", "wine.cmake"))
+                              wineserver=re.search(r'"--wineserver" "([^"]+)"', text)[1])
 
 
 def installed_uninstaller(setup, build, ca, tmp):
     """Problems of the Uninstall.exe that SETUP installs under wine."""
-    wine = Wine(os.path.join(tmp, "wine"), wine_opts(build))
+    wine = Wine(tmp, "uninstaller", wine_opts(build))
     try:
         status = wine.status(rf'"{wine.windows(setup)}" /S /D=C:\greet')
         uninstaller = wine.host(r"C:\greet\Uninstall.exe")
