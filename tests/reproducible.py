@@ -70,7 +70,7 @@ def compared():
     which the release step builds, and after it the package variants,
     which it leaves out; not the sanitized builds, which are for tests."""
     return [name for name, preset in workflow_presets().items()
-            if preset["ships"] or preset["cache"].get("GREET_PACKAGE_VARIANT")]
+            if not preset["sanitized"]]
 
 
 class Builder:

@@ -70,7 +70,8 @@ def report(check, problems, subject=None):
 
 
 def workflow_presets():
-    """{name: {"cache": its cache variables, "ships": whether it ships}} of
+    """{name: {"cache": its cache variables, "ships": whether it ships,
+    "sanitized": whether it is a sanitized build}} of
     every preset that a workflow builds, in order, as the release step
     reads them (cmake/scripts/presets.cmake)."""
     listing = json.loads(run("cmake", f"-DSOURCE={ROOT}", "-P",

@@ -8,7 +8,7 @@
 #   include(presets.cmake)
 #   greet_presets(SOURCE OUT)   OUT: a JSON list, in the workflows' order,
 #       of {"name", "cache": its cache variables as CMake resolves them
-#       through its inherits, "ships": true or false}
+#       through its inherits, "ships" and "sanitized": true or false}
 # or, for a test, that list printed:
 #   cmake -DSOURCE=DIR -P presets.cmake
 
@@ -34,13 +34,17 @@ function(greet_presets source out)
     endforeach()
     string(JSON variant ERROR_VARIABLE none GET "${cache}" GREET_PACKAGE_VARIANT)
     string(JSON sanitize ERROR_VARIABLE none GET "${cache}" GREET_SANITIZE)
+    set(sanitized false)
     set(ships true)
-    if(variant OR sanitize)
+    if(sanitize)
+      set(sanitized true)
+      set(ships false)
+    elseif(variant)
       set(ships false)
     endif()
     greet_json_string(quoted ${name})
     string(JSON all SET "${all}" ${i}
-      "{\"name\": ${quoted}, \"cache\": ${cache}, \"ships\": ${ships}}")
+      "{\"name\": ${quoted}, \"cache\": ${cache}, \"ships\": ${ships}, \"sanitized\": ${sanitized}}")
   endforeach()
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
