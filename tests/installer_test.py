@@ -90,12 +90,19 @@ class Setup:
 
     def uninstall(self, folder, *switches, status=0, wait=True):
         """Silently: waited for with _?=, which runs it in place and gives its
-        status; else as Installed apps runs it, handing over to a copy."""
+        status, as the registered strings do; else as typed by hand without
+        it, handing over to a copy. That hand-over has, on a loaded machine,
+        said 1 and removed nothing, as wine failed to start the copy: it is
+        tried again, and said if it goes on."""
         exe = rf"{folder}\Uninstall.exe"
         if wait:
             got = self.wine.status(f'"{exe}" /S {" ".join(switches)} _?={folder}')
         else:
-            got = self.wine.run(exe, "/S", *switches).returncode
+            for _ in range(3):
+                got = self.wine.run(exe, "/S", *switches).returncode
+                if got != 1 or not os.path.exists(self.wine.host(exe)):
+                    break
+                time.sleep(1)
             deadline = time.monotonic() + 180
             while os.path.exists(self.wine.host(folder)) and time.monotonic() < deadline:
                 time.sleep(0.2)

@@ -43,7 +43,6 @@ import atexit
 import glob
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -52,7 +51,7 @@ import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, run,
+from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, date_changelog, run,
                     signing_env, throwaway_keys, timestamp_authority, workflow_presets)
 
 # The source release, as the release step makes it.
@@ -231,14 +230,7 @@ def anchored(commit, primary, tmp):
     with open(os.path.join(origin, "SIGNING-KEY-FINGERPRINT"), "w") as f:
         f.write(primary + "\n")
     when = run("git", "log", "-1", "--format=%ct", cwd=origin).strip()
-    with open(os.path.join(origin, "CMakeLists.txt")) as f:
-        version = re.search(r"project\(greet[^)]* VERSION ([0-9.]+)", f.read())[1]
-    day = time.strftime("%Y-%m-%d", time.gmtime(int(when)))
-    with open(os.path.join(origin, "CHANGELOG.md")) as f:
-        changelog = f.read()
-    with open(os.path.join(origin, "CHANGELOG.md"), "w") as f:
-        f.write(re.sub(r"^## Unreleased$", f"## {version} ({day})", changelog, count=1,
-                       flags=re.M))
+    date_changelog(origin)
     run("git", "-c", "user.name=greet test", "-c", "user.email=test@example.org", "commit",
         "-qam", "The test release's key and date", cwd=origin,
         env={**os.environ, "GIT_AUTHOR_DATE": f"@{when}", "GIT_COMMITTER_DATE": f"@{when}"})

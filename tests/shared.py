@@ -69,6 +69,23 @@ def report(check, problems, subject=None):
     sys.exit(1 if problems else 0)
 
 
+def date_changelog(tree):
+    """Dates CHANGELOG.md's "## Unreleased" entry in TREE, if it has one, as
+    the release checklist does: project(VERSION) of the day of TREE's last
+    commit. Returns the version."""
+    when = run("git", "log", "-1", "--format=%ct", cwd=tree).strip()
+    with open(os.path.join(tree, "CMakeLists.txt")) as f:
+        version = re.search(r"project\(greet[^)]* VERSION ([0-9.]+)", f.read())[1]
+    day = time.strftime("%Y-%m-%d", time.gmtime(int(when)))
+    path = os.path.join(tree, "CHANGELOG.md")
+    with open(path) as f:
+        changelog = f.read()
+    with open(path, "w") as f:
+        f.write(re.sub(r"^## Unreleased$", f"## {version} ({day})", changelog, count=1,
+                       flags=re.M))
+    return version
+
+
 def workflow_presets():
     """{name: {"cache": its cache variables, "ships": whether it ships,
     "sanitized": whether it is a sanitized build}} of

@@ -78,6 +78,7 @@ import threading
 import zipfile
 
 from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, blocks,
+                    date_changelog,
                     envelope, pae, report, run, signing_env, wait_for, workflow_presets)
 from wine import Wine
 
@@ -831,9 +832,10 @@ def main():
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], env={**plain, "GNUPGHOME": locked})
 
         # The key is not the one this tree names: the release step stops
-        # at its start.
+        # at its start, in a tree otherwise ready to release.
         unanchored = os.path.join(tmp, "unanchored")
         run("git", "clone", "-q", ROOT, unanchored)
+        date_changelog(unanchored)
         p = subprocess.run(["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
                             os.path.join("cmake", "scripts", "release.cmake")],
                            cwd=unanchored, env={**plain, "GREET_SIGNING_KEY": key},
