@@ -308,12 +308,13 @@ def choices_kept(setup):
 
 def downgrade(setup):
     """Over a newer greet, setup run silently goes on and replaces it, as
-    a deployment tool that pins a version asks."""
+    a deployment tool that pins a version asks, keeping its choice of no
+    PATH."""
     folder = setup.folders["HKLM"]
-    setup.install()
+    setup.install("/NOPATH")
     setup.register("HKLM", "DisplayVersion", "9.0.0")
     setup.install()
-    setup.whole("HKLM", folder, when="silently over a newer greet")
+    setup.whole("HKLM", folder, on_path=False, when="silently over a newer greet")
 
 
 def folder_gone(setup):
