@@ -103,9 +103,7 @@ class Setup:
                 if got != 1 or not os.path.exists(self.wine.host(exe)):
                     break
                 time.sleep(1)
-            deadline = time.monotonic() + 180
-            while os.path.exists(self.wine.host(folder)) and time.monotonic() < deadline:
-                time.sleep(0.2)
+            self.wait_gone(folder, timeout=180)
         if got != status:
             self.problems.append(f"uninstall {' '.join(switches)} exited with {got}, want {status}")
 
@@ -154,7 +152,7 @@ class Setup:
             self.problems.append(f"{when}: {self.bin(folder)} {entries} times on the PATH")
         self.problems += [f"{when}: {problem}" for problem in
                           packages.windows_texts(self.opts, functools.partial(read, host),
-                                                     self.bits)]
+                                                 self.bits)]
 
     def gone(self, root, folder, when=""):
         if os.path.exists(self.wine.host(folder)):
@@ -278,14 +276,20 @@ def choices_kept(setup):
     user's stays so when repaired, when upgraded from a release that
     recorded no choice, and when the other flavour replaces it and is
     replaced in turn; /PATH puts it on the PATH, which the next setup
-    keeps, and /NOPATH takes it off again."""
+    keeps, from the registration or, from a release that recorded no
+    choice, from the PATH itself; and /NOPATH takes it off again."""
     mine = r"C:\Tools\greet"
+
+    def as_last_release():
+        """The registration as a release before AddToPath wrote it."""
+        setup.register("HKCU", "DisplayVersion", "0.9.0")
+        setup.wine.run("reg", "delete", rf"HKCU\{UNINSTALL}\{setup.key}", "/v", "AddToPath", "/f")
+
     setup.install("/CURRENTUSER", "/NOPATH", f"/D={mine}")
     setup.whole("HKCU", mine, on_path=False, when="installed /CURRENTUSER /NOPATH")
     setup.install()
     setup.whole("HKCU", mine, on_path=False, when="repaired")
-    setup.register("HKCU", "DisplayVersion", "0.9.0")
-    setup.wine.run("reg", "delete", rf"HKCU\{UNINSTALL}\{setup.key}", "/v", "AddToPath", "/f")
+    as_last_release()
     setup.install()
     setup.whole("HKCU", mine, on_path=False, when="upgraded from a release with no AddToPath")
     if setup.opts.other:
@@ -300,6 +304,9 @@ def choices_kept(setup):
     setup.whole("HKCU", mine, when="with /PATH")
     setup.install()
     setup.whole("HKCU", mine, when="again after /PATH")
+    as_last_release()
+    setup.install()
+    setup.whole("HKCU", mine, when="upgraded on the PATH from a release with no AddToPath")
     setup.install("/NOPATH")
     setup.whole("HKCU", mine, on_path=False, when="with /NOPATH over greet on the PATH")
     setup.uninstall(mine, wait=False)
@@ -506,7 +513,7 @@ def as_deployed(setup):
         quiet = (setup.registration(root) or {}).get("QuietUninstallString", "")
         # What is left the moment it returns: at most its own file, which
         # goes once it has ended.
-        left = rf"C:\left.txt"
+        left = r"C:\left.txt"
         got = wine.statuses(quiet, rf'dir /s /b /a-d "{folder}" >{left} 2>nul')
         with open(wine.host(left), encoding="latin-1") as f:
             files = [line for line in f.read().splitlines()
