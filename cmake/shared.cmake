@@ -35,6 +35,21 @@ function(greet_project_version out source)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
+# The time EPOCH (seconds since 1970) in string(TIMESTAMP)'s FORMAT, in
+# UTC: string(TIMESTAMP) formats no time but now, or SOURCE_DATE_EPOCH.
+# The environment is the process's, not the function's: it is put back.
+function(greet_format_epoch out epoch format)
+  set(given "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  string(TIMESTAMP text "${format}" UTC)
+  if(given STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    set(ENV{SOURCE_DATE_EPOCH} "${given}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Text as a JSON string; the words given hold no control characters.
 function(greet_json_string out text)
   string(REPLACE "\\" "\\\\" text "${text}")

@@ -39,9 +39,6 @@ endif()
 
 if(GREET_RELEASE_DATE STREQUAL "")
   # Not dated until it is released: meanwhile the day the packages' files
-  # carry, which string(TIMESTAMP) gives only through SOURCE_DATE_EPOCH.
-  set(given "$ENV{SOURCE_DATE_EPOCH}")
-  set(ENV{SOURCE_DATE_EPOCH} ${GREET_SOURCE_DATE_EPOCH})
-  string(TIMESTAMP GREET_RELEASE_DATE "%Y-%m-%d" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} "${given}")
+  # carry.
+  greet_format_epoch(GREET_RELEASE_DATE ${GREET_SOURCE_DATE_EPOCH} "%Y-%m-%d")
 endif()

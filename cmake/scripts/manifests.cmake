@@ -172,10 +172,7 @@ PackageVersion: ${quoted_version}
     string(APPEND returns "- InstallerReturnCode: ${code}\n  ReturnResponse: ${response}\n")
   endwhile()
   # The day of the release's commit, in UTC, as every time of the release.
-  set(epoch $ENV{SOURCE_DATE_EPOCH})
-  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_GREET_SOURCE_DATE_EPOCH})
-  string(TIMESTAMP day "%Y-%m-%d" UTC)
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+  greet_format_epoch(day ${CPACK_GREET_SOURCE_DATE_EPOCH} "%Y-%m-%d")
 
   set(folder ${release}/winget)
   file(MAKE_DIRECTORY ${folder})

@@ -213,12 +213,9 @@ function(greet_sign_metadata release date gpg key time)
   list(JOIN indexes " " architectures)
   math(EXPR until "${date} + ${GREET_VALID_DAYS} * 86400")
   # In RFC 2822's form, as apt reads it.
-  set(was "$ENV{SOURCE_DATE_EPOCH}")
   foreach(when IN ITEMS date until)
-    set(ENV{SOURCE_DATE_EPOCH} ${${when}})
-    string(TIMESTAMP ${when} "%a, %d %b %Y %H:%M:%S UTC" UTC)
+    greet_format_epoch(${when} ${${when}} "%a, %d %b %Y %H:%M:%S UTC")
   endforeach()
-  set(ENV{SOURCE_DATE_EPOCH} "${was}")
   set(fields "")
   foreach(field IN ITEMS "Origin=greet" "Label=greet" "Suite=stable" "Codename=stable"
       "Date=${date}" "Architectures=${architectures}"
