@@ -77,6 +77,62 @@ function(greet_purl_encode out text)
   set(${out} "${encoded}" PARENT_SCOPE)
 endfunction()
 
+# The Debian package that has each file of PATHS, and what dpkg --status
+# says of it: one dpkg -S for them all, since each run reads every
+# package's file list however few paths it is given, and one dpkg --status.
+# Sets <out>_package_<SHA-1 of the path>, the package as dpkg names it
+# ("libc6:amd64", or unqualified), and <out>_status_<SHA-1 of the path>,
+# for each path that some package has; DPKG is dpkg.
+function(greet_debian_owners out dpkg)
+  if(NOT ARGN)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${dpkg} -S ${ARGN}
+    OUTPUT_VARIABLE found ERROR_QUIET)
+  # A line a path: "package[:arch][, another...]: /path", or a diversion's.
+  string(REGEX MATCHALL "[^\n]+" lines "${found}")
+  set(packages)
+  set(keys)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^diversion " AND line MATCHES "^([^ ,:]+(:[^ ,:]+)?)[^/]*: (/.*)$")
+      string(SHA1 key "${CMAKE_MATCH_3}")
+      if(NOT DEFINED package_${key})
+        set(package_${key} ${CMAKE_MATCH_1})
+        list(APPEND keys ${key})
+        list(APPEND packages ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endforeach()
+  if(NOT packages)
+    return()
+  endif()
+  # dpkg --status gives a paragraph a package, in the order asked.
+  list(REMOVE_DUPLICATES packages)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${dpkg} --status ${packages}
+    OUTPUT_VARIABLE all COMMAND_ERROR_IS_FATAL ANY)
+  foreach(package IN LISTS packages)
+    string(FIND "${all}" "\n\n" end)
+    if(end EQUAL -1)
+      set(status "${all}")
+      set(all "")
+    else()
+      string(SUBSTRING "${all}" 0 ${end} status)
+      math(EXPR end "${end} + 2")
+      string(SUBSTRING "${all}" ${end} -1 all)
+    endif()
+    string(REGEX REPLACE ":.*" "" name ${package})
+    string(FIND "${status}" "Package: ${name}\n" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "dpkg --status ${packages}: not a paragraph for ${package}:\n${status}")
+    endif()
+    set(status_${package} "${status}\n")
+  endforeach()
+  foreach(key IN LISTS keys)
+    set(${out}_package_${key} ${package_${key}} PARENT_SCOPE)
+    set(${out}_status_${key} "${status_${package_${key}}}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 # The source package of a Debian package, from what dpkg --status says of
 # it: its Source field, less the version in brackets that a binary package
 # of another version names, or, with no such field, the package itself.

@@ -6,6 +6,7 @@ it must hold, its text files as Windows reads them, and its SBOM, with the
 components that each C library's link is expected to put into greet."""
 
 import codecs
+import functools
 import glob
 import hashlib
 import json
@@ -108,14 +109,27 @@ def hashes(data):
             {"alg": "SHA-512", "content": hashlib.sha512(data).hexdigest()}]
 
 
+@functools.cache
+def dpkg_query(*args):
+    """dpkg-query's answer, asked once: an SBOM asks the same of several of
+    its components."""
+    return subprocess.run(["dpkg-query", *args], capture_output=True, text=True)
+
+
+@functools.cache
+def dpkg_said(*args):
+    """dpkg-query's output, asked once; a failure if it fails."""
+    return run("dpkg-query", *args)
+
+
 def purl(name, version, arch):
     """A Debian package's purl: its name and version percent-encoded but for an
     epoch's colon, the Debian release it comes from, and its source package,
     as dpkg-query names it."""
     with open("/etc/os-release") as f:
         release = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-    source = run("dpkg-query", "-W", "-f", "${source:Package}",
-                 name + ("" if arch == "all" else f":{arch}"))
+    source = dpkg_said("-W", "-f", "${source:Package}",
+                       name + ("" if arch == "all" else f":{arch}"))
     at = f"@{urllib.parse.quote(version, safe='.~-_:')}" if version else ""
     return (f"pkg:deb/debian/{urllib.parse.quote(name, safe='.~-_')}{at}?arch={arch}"
             f"&distro=debian-{release['VERSION_ID'].strip(chr(34))}"
@@ -162,8 +176,7 @@ def glibc_needed(name, c, least, opts):
     if c.get("purl") != purl(package, "", opts.deb_arch):
         problems.append(f"SBOM: {name}'s purl is {c.get('purl')}, want "
                         f"{purl(package, '', opts.deb_arch)}")
-    p = subprocess.run(["dpkg-query", "-L", f"{package}:{opts.deb_arch}"],
-                       capture_output=True, text=True)
+    p = dpkg_query("-L", f"{package}:{opts.deb_arch}")
     if name not in {os.path.basename(f) for f in p.stdout.split()}:
         problems.append(f"SBOM: {name} is of {package}:{opts.deb_arch}, which has no such file")
     return problems
@@ -224,8 +237,8 @@ def sbom(path, program, opts, where=None):
                     problems.append(f"SBOM: {c['name']}'s licence is {c.get('licenses')}")
                 arch = re.search(r"[?&]arch=([^&]+)", c.get("purl", ""))
                 arch = arch[1] if arch else "?"
-                installed = run("dpkg-query", "-W", "-f", "${Version}",
-                                c["name"] + ("" if arch == "all" else f":{arch}"))
+                installed = dpkg_said("-W", "-f", "${Version}",
+                                      c["name"] + ("" if arch == "all" else f":{arch}"))
                 want = purl(c["name"], installed, arch)
                 if c.get("version") != installed or c.get("purl") != want:
                     problems.append(f"SBOM: {c['name']} {c.get('version')} {c.get('purl')}, "
@@ -236,7 +249,7 @@ def sbom(path, program, opts, where=None):
                      for f in sorted(opts.linked - set(filenames))]
         for name, c in sorted(filenames.items()):
             arch = re.search(r"[?&]arch=([^&]+)", c.get("purl", ""))
-            files = run("dpkg-query", "-L", c["name"] + (f":{arch[1]}" if arch else "")).split()
+            files = dpkg_said("-L", c["name"] + (f":{arch[1]}" if arch else "")).split()
             found = [f for f in files if os.path.basename(f) == name]
             if not any(hashes(open(f, "rb").read()) == c.get("hashes") for f in found):
                 problems.append(f"SBOM: {name}'s hashes are those of none of {found}")

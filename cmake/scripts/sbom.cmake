@@ -29,18 +29,21 @@ cdx_greet(greet_supplier "${CPACK_PACKAGE_VENDOR}" "${CPACK_PACKAGE_CONTACT}")
 string(MAKE_C_IDENTIFIER "${CPACK_PACKAGE_VENDOR}" cpe_vendor)
 string(TOLOWER "${cpe_vendor}" cpe_vendor)
 
-# The Debian package that has PATH, and what dpkg --status says of it.
+# The Debian package that has PATH, and what dpkg --status says of it,
+# from what debian_owners found.
 function(debian_owner package_out status_out path)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CPACK_GREET_DPKG} -S "${path}"
-    OUTPUT_VARIABLE owner RESULT_VARIABLE failed ERROR_QUIET)
-  if(failed OR NOT owner MATCHES "^([^ ,:]+)(:[^ ,:]+)?:")
+  string(SHA1 key "${path}")
+  if(NOT DEFINED owner_package_${key})
     message(FATAL_ERROR "SBOM: no Debian package has ${path}")
   endif()
-  set(${package_out} ${CMAKE_MATCH_1} PARENT_SCOPE)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${CPACK_GREET_DPKG} --status
-    ${CMAKE_MATCH_1}${CMAKE_MATCH_2} OUTPUT_VARIABLE status COMMAND_ERROR_IS_FATAL ANY)
-  set(${status_out} "${status}" PARENT_SCOPE)
+  string(REGEX REPLACE ":.*" "" package ${owner_package_${key}})
+  set(${package_out} ${package} PARENT_SCOPE)
+  set(${status_out} "${owner_status_${key}}" PARENT_SCOPE)
 endfunction()
+# Looks up the packages of PATHS for debian_owner, in the caller's scope.
+macro(debian_owners)
+  greet_debian_owners(owner "${CPACK_GREET_DPKG}" ${ARGN})
+endmacro()
 
 # The libraries that a dynamic ELF program needs where it runs: the C
 # library and its loader, from the Debian package that has them for this
@@ -70,6 +73,7 @@ function(elf_needs out program)
       set(minimum ${v})
     endif()
   endforeach()
+  set(paths)
   foreach(soname IN LISTS sonames)
     set(path "/lib/${CPACK_GREET_LIBRARY_ARCHITECTURE}/${soname}")
     if(CPACK_GREET_RUN_TIME_ROOT)
@@ -78,7 +82,11 @@ function(elf_needs out program)
     if(soname STREQUAL name)
       set(path "${loader}")
     endif()
-    debian_owner(package status "${CPACK_GREET_RUN_TIME_ROOT}${path}")
+    list(APPEND paths "${CPACK_GREET_RUN_TIME_ROOT}${path}")
+  endforeach()
+  debian_owners(${paths})
+  foreach(soname path IN ZIP_LISTS sonames paths)
+    debian_owner(package status "${path}")
     if(CPACK_GREET_RUN_TIME_ROOT)
       string(REGEX MATCH "\nVersion: ([^\n]+)" _ "${status}")
       # No CPE: glibc's names no version but every one, and would match
@@ -278,6 +286,9 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
     # icon, version and manifest into its copy.
     greet_nsis_dir(nsis)
     set(stub "${nsis}/Stubs/lzma_solid-${CPACK_GREET_NSIS_TARGET}")
+    set(plugin_files ${CPACK_GREET_NSIS_PLUGINS})
+    list(TRANSFORM plugin_files REPLACE "(.+)" "${nsis}/Plugins/${CPACK_GREET_NSIS_TARGET}/\\1.dll")
+    debian_owners("${stub}" ${plugin_files})
     debian_file(c nsis:stub "${stub}" "${nsis_licence}" "the NSIS stub that setup and the uninstaller run")
     append(components "${c}")
     append(packed "\"nsis:stub\"")
