@@ -21,9 +21,11 @@ whose .gitconfig sets tar.umask and core.autocrlf, and with a build folder
 whose every listing comes in another order (disorderfs; left out, with a
 word, where FUSE is missing); then packs the first clone's .deb files
 again under umask 0002, 0022 and 0077, in a folder on tmpfs; then unpacks
-the first clone's source release, where there is no git history, runs the
-dev workflow's tests there and builds every preset again, with the OpenPGP
-key and the first clone's published Authenticode signatures.  The presets
+the first clone's source release, where there is no git history, and
+builds every preset again there, with the OpenPGP key and the first
+clone's published Authenticode signatures. (That the source release passes
+its own tests is signing_test.py's check: it runs PACKAGING.md's rebuild as
+typed, the dev workflow included.)  The presets
 are those of CMakePresets.json's workflows, less the sanitized builds,
 which nobody ships.  The programs, packages, checksum files, SBOMs,
 signatures, the source release and the release folder with its provenance
@@ -56,8 +58,6 @@ from shared import (CONTACT, RELEASE_URL, ROOT, SOURCE_URL, date_changelog, run,
 
 # The source release, as the release step makes it.
 DIST = "build/release/greet-*.tar.gz*"
-# The workflow that builds greet and runs the whole test suite.
-TESTS = "dev"
 ARTIFACTS = ["greet", "greet.exe", "packages/*.deb", "packages/*.rpm", "packages/*.tar.gz",
              "packages/*.cdx.json", "packages/*.zip", "packages/*.exe", "packages/*.sha256",
              "packages/authenticode/*.p7s"]
@@ -299,14 +299,10 @@ def main():
                 unmount()
         released = unpack(releases[0], os.path.join(tmp, "unpacked"))
         made(tmp, "released")
-        # From the source release: its own tests, then every preset again,
-        # signed with the key and given the first clone's Authenticode
-        # signatures, as a rebuilder without the certificate's key is.
+        # From the source release: every preset again, signed with the key
+        # and given the first clone's Authenticode signatures, as a
+        # rebuilder without the certificate's key is.
         plain = signing_env(keys)[0]
-        p = subprocess.run(["cmake", "--workflow", "--preset", TESTS], cwd=released,
-                           capture_output=True, text=True, env=plain)
-        if p.returncode:
-            problems.append(f"the source release fails its tests:\n{p.stdout[-3000:]}{p.stderr}")
         folder = glob.glob(os.path.join(trees[0][0], RELEASE))[0]
         rebuilder = Builder({**plain, "GREET_SIGNING_KEY": keys["key"], "GREET_CODESIGN_CA": keys["ca"],
                              "GREET_CODESIGN_SIGNATURES": os.path.join(folder, "authenticode")})
