@@ -7,9 +7,10 @@ checking, in clean Debian 12 roots.
 
     tests/reproducible.py --keep DIR && tests/repository_test.py DIR [--root FILE]
 
-or side by side: it waits for the release. The roots are one tarball that
-mmdebstrap makes from this machine's own Debian sources (FILE, by default
-DIR/bookworm.tar, made if missing and kept), unpacked afresh for each
+or side by side: it waits for the release, and makes its roots meanwhile.
+The roots are one tarball that mmdebstrap makes from this machine's own
+Debian sources (FILE, by default bookworm.tar beside DIR, which the
+release empties, made if missing and kept), unpacked afresh for each
 case, with apt run in them by chroot; the release folder is served on
 127.0.0.1, at the address the release step was given.
 
@@ -645,6 +646,9 @@ def main():
                if not shutil.which(t)]
     if missing or os.geteuid():
         sys.exit(f"repository_test.py: needs root and {', '.join(missing) or 'nothing else'}")
+    with tempfile.TemporaryDirectory() as tmp:
+        tarball = root_tarball(os.path.abspath(
+            opts.root or os.path.join(os.path.dirname(made), "bookworm.tar")), tmp)
     wait_for(made, "released")
     with open(os.path.join(made, "keys.json")) as f:
         keys = json.load(f)
@@ -662,8 +666,7 @@ def main():
     with tempfile.TemporaryDirectory(dir=made) as tmp:
         problems = reproducible_problems(release, epoch, env, tmp)
         problems += previous_problems(tree, release, env, tmp)
-        roots = Roots(root_tarball(os.path.abspath(opts.root or os.path.join(made, "bookworm.tar")),
-                                   tmp), tmp)
+        roots = Roots(tarball, tmp)
         history = History(tree, release, keys, Site(tmp), tmp)
         problems += apt_problems(roots, history, log)
         problems += dnf_problems(roots, history, log)
