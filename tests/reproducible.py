@@ -135,10 +135,10 @@ def release(tree, presets, builder):
     out = builder.run("cmake", f"-DCONTACT={CONTACT}", f"-DGREET_RELEASE_URL={RELEASE_URL}",
                       f"-DGREET_SOURCE_URL={SOURCE_URL}", "-P", "cmake/scripts/release.cmake",
                       cwd=tree)
-    found = {}
-    for preset in presets:
-        found.update(artifacts_of(tree, preset) if os.path.isdir(os.path.join(tree, "build", preset))
-                     else build(tree, preset, builder))
+    built = [p for p in presets if os.path.isdir(os.path.join(tree, "build", p))]
+    found = build_all(tree, [p for p in presets if p not in built], builder)
+    for preset in built:
+        found.update(artifacts_of(tree, preset))
     for path in glob.glob(os.path.join(tree, RELEASE, "**"), recursive=True):
         if os.path.isfile(path):
             found[os.path.relpath(path, tree)] = path
