@@ -162,16 +162,18 @@ def repacked(tree, artifacts, builder, tmp):
             if name.endswith(".deb") and name.split(os.sep)[2:3] == ["packages"]]
     problems = [] if debs else ["no .deb to pack again"]
     for umask in (0o002, 0o022, 0o077):
-        packed, folder = {}, tmpfs(tmp)
+        folder = tmpfs(tmp)
+
+        def pack(name):
+            preset = name.split(os.sep)[1]  # build/PRESET/packages/NAME, not the release's
+            out = os.path.join(folder, preset)
+            Builder(builder.env, umask).run(
+                "cpack", "-G", "DEB", "--config", f"build/{preset}/CPackConfig.cmake",
+                "-B", out, "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
+            return {name + suffix: os.path.join(out, os.path.basename(name) + suffix)
+                    for suffix in ("", ".sha256", ".cdx.json")}
         try:
-            for name in debs:
-                preset = name.split(os.sep)[1]  # build/PRESET/packages/NAME, not the release's
-                out = os.path.join(folder, preset)
-                Builder(builder.env, umask).run(
-                    "cpack", "-G", "DEB", "--config", f"build/{preset}/CPackConfig.cmake",
-                    "-B", out, "-D", f"CPACK_PACKAGE_CONTACT={CONTACT}", cwd=tree)
-                for suffix in ("", ".sha256", ".cdx.json"):
-                    packed[name + suffix] = os.path.join(out, os.path.basename(name) + suffix)
+            packed = merged(side_by_side(pack, debs))
             where = run("stat", "-f", "-c", "%T", folder).strip()
             problems += compare({n: artifacts[n] for n in packed if n in artifacts}, packed,
                                 f"packing again under umask {umask:04o} on {where}")
@@ -180,10 +182,19 @@ def repacked(tree, artifacts, builder, tmp):
     return problems
 
 
-def build_all(tree, presets, builder):
+def side_by_side(function, items):
+    """FUNCTION of each item, in threads, a few at a time: each runs one
+    process after another."""
     with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
-        return {k: v for found in pool.map(lambda p: build(tree, p, builder), presets)
-                for k, v in found.items()}
+        return list(pool.map(function, items))
+
+
+def merged(dicts):
+    return {k: v for d in dicts for k, v in d.items()}
+
+
+def build_all(tree, presets, builder):
+    return merged(side_by_side(lambda p: build(tree, p, builder), presets))
 
 
 def unpack(release, into):
