@@ -77,6 +77,24 @@ function(greet_purl_encode out text)
   set(${out} "${encoded}" PARENT_SCOPE)
 endfunction()
 
+# HEAD, the text of the variable TEXT up to the first SEPARATOR, which
+# TEXT then loses: all of it, where there is no SEPARATOR. Not CMake's
+# lists, which would split a text at its semicolons and mind its brackets.
+function(greet_take head text separator)
+  string(FIND "${${text}}" "${separator}" end)
+  if(end EQUAL -1)
+    set(${head} "${${text}}" PARENT_SCOPE)
+    set(${text} "" PARENT_SCOPE)
+  else()
+    string(SUBSTRING "${${text}}" 0 ${end} taken)
+    string(LENGTH "${separator}" length)
+    math(EXPR end "${end} + ${length}")
+    string(SUBSTRING "${${text}}" ${end} -1 left)
+    set(${head} "${taken}" PARENT_SCOPE)
+    set(${text} "${left}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # The Debian package that has each file of PATHS, and what dpkg --status
 # says of it: one dpkg -S for them all, since each run reads every
 # package's file list however few paths it is given, and one dpkg --status.
@@ -111,15 +129,7 @@ function(greet_debian_owners out dpkg)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${dpkg} --status ${packages}
     OUTPUT_VARIABLE all COMMAND_ERROR_IS_FATAL ANY)
   foreach(package IN LISTS packages)
-    string(FIND "${all}" "\n\n" end)
-    if(end EQUAL -1)
-      set(status "${all}")
-      set(all "")
-    else()
-      string(SUBSTRING "${all}" 0 ${end} status)
-      math(EXPR end "${end} + 2")
-      string(SUBSTRING "${all}" ${end} -1 all)
-    endif()
+    greet_take(status all "\n\n")
     string(REGEX REPLACE ":.*" "" name ${package})
     string(FIND "${status}" "Package: ${name}\n" at)
     if(NOT at EQUAL 0)
