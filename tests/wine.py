@@ -16,6 +16,7 @@ prefix in DIR, named by its scenario, and keeps it.
 
 import argparse
 import atexit
+import functools
 import os
 import re
 import shlex
@@ -28,6 +29,24 @@ ENVIRONMENT = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environmen
 USER_ENVIRONMENT = r"HKCU\Environment"
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 CANNOT_START = 9009
+
+
+@functools.cache
+def runner(wine):
+    """The words of WINE, a command that runs a Windows program, run with
+    the address space laid out the same each time where the kernel lets
+    it. wine maps a page of its own at a fixed address in every process,
+    and now and then a new one finds a mapping placed at random there and
+    does not start ("failed to map the shared user data"): 2 in 6,000
+    runs of a small program, so also a helper that setup runs, which then
+    says it could not change the PATH. None failed in 18,000 with the
+    layout fixed. A container may refuse that; wine then runs as it is."""
+    try:
+        fixed = subprocess.run(["setarch", "-R", "true"], capture_output=True).returncode == 0
+    except FileNotFoundError:
+        fixed = False
+    return (("setarch", "-R") if fixed else ()) + tuple(shlex.split(wine))
+
 
 PREFIXES = os.path.abspath(os.environ["GREET_TEST_PREFIXES"]) \
     if os.environ.get("GREET_TEST_PREFIXES") else None
@@ -50,7 +69,7 @@ def boot(wine, wineserver, env):
     go on starting while the tests run."""
     prefix = env["WINEPREFIX"]
     os.makedirs(prefix, exist_ok=True)
-    command = [*shlex.split(wine), "cmd", "/c", "exit"]
+    command = [*runner(wine), "cmd", "/c", "exit"]
 
     def stop():
         for how in ("--kill", "--wait"):
@@ -91,7 +110,7 @@ class Wine:
         self.env = {**os.environ, "WINEPREFIX": self.prefix, "WINEDEBUG": "-all"}
         if display:
             self.env["DISPLAY"] = display
-        self.wine, self.wineserver = shlex.split(opts.wine), opts.wineserver
+        self.wine, self.wineserver = list(runner(opts.wine)), opts.wineserver
         if Wine.pristine is None:
             Wine.make_pristine(folder, opts)
         shutil.copytree(Wine.pristine, self.prefix, symlinks=True, copy_function=Wine.copy)
