@@ -471,9 +471,8 @@ def while_running(setup):
     wine, folder = setup.wine, setup.folders["HKLM"]
     setup.install()
     exe = rf"{setup.bin(folder)}\greet.exe"
-    greet = wine.start(exe)
+    greet = wine.started(exe)
     try:
-        wine.wait_for_task("greet.exe")
         setup.uninstall(folder, status=2)
         setup.whole("HKLM", folder, when="uninstalled while greet runs")
         setup.install(status=2)
@@ -528,9 +527,8 @@ def as_deployed(setup):
 
     folder = setup.folders["HKLM"]
     setup.install()
-    greet = wine.start(rf"{setup.bin(folder)}\greet.exe")
+    greet = wine.started(rf"{setup.bin(folder)}\greet.exe")
     try:
-        wine.wait_for_task("greet.exe")
         quiet = (setup.registration("HKLM") or {}).get("QuietUninstallString", "")
         got = wine.status(quiet)
         if got != 2:
@@ -784,8 +782,7 @@ def walk_on(display, called, dpi, on_path, path, opts):
     try:
         for program, walk in walks:
             if walk is in_use:
-                greet = wine.start(exe)
-                wine.wait_for_task("greet.exe")
+                greet = wine.started(exe)
             if walk is older or walk is declined:
                 setup.register("HKLM", "DisplayVersion", "9.0.0")
             if walk is unchangeable:

@@ -571,9 +571,8 @@ def follow_winget(wine, site, manifest, arch, downloads):
         greet = rf"{location}\bin\greet.exe"
         problems += [f"{when}: {p}" for p in greet_runs(wine, greet, 64 if arch == "x64" else 32)]
         run("ok", "run again, as an upgrade runs it")
-        running = wine.start(greet)
+        running = wine.started(greet)
         try:
-            wine.wait_for_task("greet.exe")
             run("packageInUse", "while greet runs")
         finally:
             running.kill()

@@ -19,6 +19,7 @@ import atexit
 import functools
 import os
 import re
+import select
 import shlex
 import shutil
 import subprocess
@@ -151,11 +152,25 @@ class Wine:
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 env=self.env, cwd=self.prefix)
 
-    def wait_for_task(self, name, timeout=30):
-        """Until a program of that name runs, or for the timeout."""
-        deadline = time.monotonic() + timeout
-        while name.encode() not in self.run("tasklist").stdout and time.monotonic() < deadline:
-            time.sleep(0.2)
+    def started(self, exe, timeout=120):
+        """greet at EXE left running, once it has greeted: it writes before
+        it reads, from a pipe nobody writes, so by then its file is in use.
+        (wine 8's tasklist lists no program at all.) A run that ended
+        having written nothing is tried again, as on a loaded machine wine
+        has failed to start a program; one that says nothing in TIMEOUT
+        seconds, or never starts, stops the test."""
+        for _ in range(3):
+            p = subprocess.Popen([*self.wine, exe], stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 env=self.env, cwd=self.prefix)
+            ready = select.select([p.stdout], [], [], timeout)[0]
+            if ready and os.read(p.stdout.fileno(), 64):
+                return p
+            p.kill()
+            p.wait()
+            if not ready:
+                break
+        raise SystemExit(f"{exe} wrote nothing in {self.prefix}: it did not start, or hung")
 
     def status(self, line):
         """The exit status of a command line run as cmd runs it: its words
