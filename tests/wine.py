@@ -38,10 +38,10 @@ def runner(wine):
     the address space laid out the same each time where the kernel lets
     it. wine maps a page of its own at a fixed address in every process,
     and now and then a new one finds a mapping placed at random there and
-    does not start ("failed to map the shared user data"): 2 in 6,000
-    runs of a small program, so also a helper that setup runs, which then
-    says it could not change the PATH. None failed in 18,000 with the
-    layout fixed. A container may refuse that; wine then runs as it is."""
+    does not start ("failed to map the shared user data"): 6 in 27,000
+    runs of a small program here, and so, once, the helper that setup runs
+    to change the PATH. None failed in 36,000 with the layout fixed. A
+    container may refuse that; wine then runs as it is."""
     try:
         fixed = subprocess.run(["setarch", "-R", "true"], capture_output=True).returncode == 0
     except FileNotFoundError:
