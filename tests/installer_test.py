@@ -31,6 +31,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from concurrent.futures import ThreadPoolExecutor
 
@@ -597,8 +598,11 @@ def version_resource(setup):
 
 def pixels(*convert):
     """(width, height, rows of (r, g, b)) of the picture that ImageMagick's
-    convert makes from its arguments."""
-    data = run("convert", *convert, "-depth", "8", "ppm:-", binary=True)
+    convert makes from its arguments. For an SVG it reads, convert leaves a
+    link in its temporary folder: one of the call's own, taken away."""
+    with tempfile.TemporaryDirectory() as tmp:
+        data = run("convert", *convert, "-depth", "8", "ppm:-", binary=True,
+                   env={**os.environ, "MAGICK_TEMPORARY_PATH": tmp})
     magic, width, height, _, raw = data.split(maxsplit=4)
     width, height = int(width), int(height)
     return width, height, [[tuple(raw[3 * (y * width + x):3 * (y * width + x) + 3])
@@ -803,9 +807,11 @@ def walk_on(display, called, dpi, on_path, path, opts):
                                        for problem in icon_whole(shot, opts)]
                 if check:
                     setup.problems += check(title)
-                display.keys(*keys)
-                if "space" in keys:  # and the page as it was left
+                *typed, leave = keys
+                display.keys(*typed)
+                if "space" in typed:  # and the page as it is left, before it goes
                     display.screenshot(shot.replace(".png", "-unchecked.png"), window)
+                display.keys(leave)
             try:
                 started.wait(timeout=120)
             except subprocess.TimeoutExpired:
