@@ -146,11 +146,10 @@ class Wine:
         return subprocess.run([*self.wine, *args], input=data, capture_output=True,
                               env=self.env, cwd=self.prefix, timeout=600)
 
-    def start(self, *args):
+    def start(self, *args, stdout=subprocess.DEVNULL):
         """A Windows program left running, reading a pipe nobody writes."""
-        return subprocess.Popen([*self.wine, *args], stdin=subprocess.PIPE,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                env=self.env, cwd=self.prefix)
+        return subprocess.Popen([*self.wine, *args], stdin=subprocess.PIPE, stdout=stdout,
+                                stderr=subprocess.DEVNULL, env=self.env, cwd=self.prefix)
 
     def started(self, exe, timeout=120):
         """greet at EXE left running, once it has greeted: it writes before
@@ -160,9 +159,7 @@ class Wine:
         has failed to start a program; one that says nothing in TIMEOUT
         seconds, or never starts, stops the test."""
         for _ in range(3):
-            p = subprocess.Popen([*self.wine, exe], stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 env=self.env, cwd=self.prefix)
+            p = self.start(exe, stdout=subprocess.PIPE)
             ready = select.select([p.stdout], [], [], timeout)[0]
             if ready and os.read(p.stdout.fileno(), 64):
                 return p
