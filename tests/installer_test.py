@@ -465,6 +465,149 @@ def after_the_other_for_one_user(setup):
     setup.uninstall(system, wait=False)
 
 
+def as_it_was(setup):
+    """What a failed setup must leave as it found it: every file in the
+    folders greet installs in, byte for byte, both scopes' registrations
+    of both flavours, and both PATHs."""
+    wine, files = setup.wine, {}
+    for folder in setup.folders.values():
+        host = wine.host(folder)
+        for d, _, names in os.walk(host):
+            for name in names:
+                with open(os.path.join(d, name), "rb") as f:
+                    files[os.path.relpath(os.path.join(d, name), wine.prefix)] = f.read()
+    keys = {(root, key): wine.values(rf"{root}\{UNINSTALL}\{key}", bits)
+            for root in ("HKLM", "HKCU") for key, bits in (("greet", 64), ("greet-32", 32))}
+    return files, keys, wine.path(), wine.user_path()
+
+
+def greet_files(top, leave=""):
+    """Every file under TOP, a folder of this machine, that is a greet.exe
+    or one of setup's names for it, but those under LEAVE."""
+    return [os.path.join(d, f) for d, _, names in os.walk(top) for f in names
+            if f.lower().startswith("greet.exe") and not os.path.join(d, f).startswith(leave)]
+
+
+def refused_folders(setup):
+    """A folder that cannot take greet, given to a silent setup over the
+    greet installed for all users, then over one installed for the current
+    user: a file, a relative folder, a share, a folder that cannot be
+    written, one past Windows' 259 characters, a drive too small, and a
+    folder that can be written but for a folder of greet's in it. Each
+    stops setup with a status that says so, and leaves the greet that was
+    there as it was (files, registrations, PATHs) and runnable, and no
+    greet.exe anywhere else. Those that change a folder's flags or mount
+    a drive need root: without it they are said not to have run."""
+    wine = setup.wine
+    root_only = os.geteuid() != 0 or not shutil.which("chattr")
+    drive = tempfile.mkdtemp(prefix="greet-small-drive-")
+    locked, mounted = [], False
+    # (what, folder, status, needs root)
+    rows = [("a file", r"C:\greetfile", 4, False),
+            ("a relative folder", r"Tools\greet", 4, False),
+            ("a share", r"\\server\share\greet", 4, False),
+            ("a folder past 259 characters", "C:\\" + "\\".join(["f" * 49] * 5) + r"\greet",
+             4, False),
+            ("a folder that cannot be written", r"C:\Locked\greet", 4, True),
+            ("a drive too small", r"E:\greet", 112, True),
+            ("a folder locked halfway", r"C:\Half\greet", 5, True)]
+    try:
+        with open(wine.host(r"C:\greetfile"), "w") as f:
+            f.write("not a folder\n")
+        if root_only:
+            skipped = ", ".join(what for what, *_, needs in rows if needs)
+            print(f"NSIS: refused_folders: not run, as this is not root with chattr: {skipped}")
+            rows = [row for row in rows if not row[3]]
+        else:
+            for folder in (r"C:\Locked\greet", r"C:\Half\greet\share\doc\greet"):
+                os.makedirs(wine.host(folder))
+                run("chattr", "+i", wine.host(folder))
+                locked.append(wine.host(folder))
+            run("mount", "-t", "tmpfs", "-o", "size=120k", "tmpfs", drive)
+            mounted = True
+            os.symlink(drive, os.path.join(wine.prefix, "dosdevices", "e:"))
+        for root, scope in (("HKLM", "/ALLUSERS"), ("HKCU", "/CURRENTUSER")):
+            folder = setup.folders[root]
+            setup.install(scope)
+            setup.whole(root, folder, when=f"installed {scope}")
+            before = as_it_was(setup)
+            for what, given, status, _ in rows:
+                when = f"{scope} into {what}, {given}"
+                setup.install(scope, f"/D={given}", status=status)
+                after = as_it_was(setup)
+                for part, was, now in zip(("files", "registrations", "system PATH", "user PATH"),
+                                          before, after):
+                    if was != now:
+                        changed = sorted(set(was) ^ set(now)) if isinstance(was, dict) else now
+                        setup.problems.append(f"{when}: changed the {part}: {changed}")
+                setup.runs(when)
+                strays = greet_files(wine.prefix, wine.host(folder)) + greet_files(drive)
+                if strays:
+                    setup.problems.append(f"{when}: left {strays}")
+            setup.uninstall(folder, wait=False)
+    finally:
+        for folder in locked:
+            run("chattr", "-i", folder)
+        if mounted:
+            run("umount", drive)
+        os.rmdir(drive)
+
+
+def older_release_ran(setup):
+    """A release that records no PATH choice, run over greet as a
+    deployment tool that pins it runs it, leaves this one's choice behind:
+    the PATH as that release left it decides. Installed with /NOPATH, then
+    put on the PATH by it, greet stays on the PATH, once; installed on the
+    PATH, then taken off it, greet stays off."""
+    wine, folder = setup.wine, setup.folders["HKLM"]
+    own = wine.path()
+    setup.install("/NOPATH")
+    setup.register("HKLM", "DisplayVersion", "0.9.0")
+    wine.set_path(f"{own};{setup.bin(folder)}")
+    setup.install()
+    setup.whole("HKLM", folder, when="over an older release that put greet on the PATH")
+    setup.install("/PATH")
+    setup.register("HKLM", "DisplayVersion", "0.9.0")
+    wine.set_path(own)
+    setup.install()
+    setup.whole("HKLM", folder, on_path=False,
+                when="over an older release that took greet off the PATH")
+
+
+def killed(setup):
+    """Setup killed while it writes a first install leaves no greet.exe
+    cut short, and no registration; setup run again installs greet whole.
+    Its writes to greet.exe are slowed (strace) so that the kill falls
+    inside them; where strace cannot trace, that is said."""
+    wine, folder = setup.wine, setup.folders["HKLM"]
+    exe = os.path.join(wine.host(setup.bin(folder)), "greet.exe")
+    tracing = shutil.which("strace") and \
+        subprocess.run(["strace", "-f", "-o", "/dev/null", "true"]).returncode == 0
+    if not tracing:
+        print("NSIS: killed: not run, as strace cannot trace here")
+        return
+    slow = ["strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=write,pwrite64",
+            "-e", "inject=write,pwrite64:delay_exit=300000", "-P", exe, "-P", exe + ".new"]
+    p = subprocess.Popen([*slow, *wine.wine, wine.windows(setup.path), "/S"], env=wine.env,
+                         cwd=wine.prefix, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+    deadline = time.monotonic() + 300
+    while time.monotonic() < deadline and p.poll() is None and \
+            not any(os.path.exists(f) and os.path.getsize(f) for f in (exe, exe + ".new")):
+        time.sleep(0.02)
+    os.killpg(p.pid, 9)
+    p.wait()
+    left = read(os.path.dirname(exe), "greet.exe")
+    if setup.registration("HKLM") is not None:
+        setup.problems.append("killed during a first install: left a registration")
+    setup.install()
+    setup.whole("HKLM", folder, when="installed again after a setup killed")
+    setup.runs("installed again after a setup killed")
+    whole = read(os.path.dirname(exe), "greet.exe")
+    if left is not None and left != whole:
+        setup.problems.append(f"killed during a first install: left a greet.exe of {len(left)} "
+                              f"bytes, not the {len(whole or b'')} of greet.exe")
+
 def while_running(setup):
     """Neither uninstall nor upgrade touches a greet that is running: both
     stop with status 2 and greet whole; with /REBOOTOK the uninstall says
@@ -890,8 +1033,8 @@ def scenarios(opts):
         called = f"by-hand-{dpi}"
         every[called] = functools.partial(by_hand, called, dpi, on_path)
     each = [for_all_users, found_again, for_the_current_user, choices_kept, downgrade,
-            folder_gone, switches, path_unchangeable, while_running, as_deployed,
-            version_resource]
+            folder_gone, switches, path_unchangeable, refused_folders, older_release_ran,
+            killed, while_running, as_deployed, version_resource]
     if opts.other_preset:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
