@@ -22,8 +22,10 @@ registration is looked for as winget looks for it, by the ProductCode key
 in HKLM's two views and HKCU, which must be in the scope's hive alone with
 the AppsAndFeaturesEntries' name, version and publisher; greet must run from
 there; setup run again must succeed, as winget's upgrade runs it; setup run
-while greet runs, and with a switch it does not take, must give the
-responses the manifest says, and on a user PATH that setup cannot change,
+while greet runs, with a switch it does not take, and for the current
+user with an InstallLocation that cannot take greet (a relative folder,
+the registration left as it was), must give the responses the manifest
+says, and on a user PATH that setup cannot change,
 success; and the registration's QuietUninstallString must remove it. For Scoop, each zip is fetched, held against its hash,
 unpacked as Scoop unpacks it (extract_dir) and its bin run under wine;
 checkver must find this version in the release folder, and autoupdate
@@ -545,9 +547,9 @@ def follow_winget(wine, site, manifest, arch, downloads):
         folder = r"C:\Greet Tools\greet" if scope == "user" else None
         asked = switches["InstallLocation"].replace("<INSTALLPATH>", folder) if folder else ""
 
-        def run(expect, step, extra=""):
+        def run(expect, step, extra="", location=asked):
             line = " ".join(w for w in (f'"{wine.windows(exe)}"', switches["Silent"],
-                                        switches.get("Custom", ""), extra, asked) if w)
+                                        switches.get("Custom", ""), extra, location) if w)
             got = outcome(installer, wine.status(line))
             if got != expect:
                 problems.append(f"{when}: {step}: winget would say {got!r}, want {expect!r}")
@@ -578,6 +580,12 @@ def follow_winget(wine, site, manifest, arch, downloads):
             running.kill()
             running.wait()
         run("invalidParameter", "with a switch setup does not take", "/NOSUCHSWITCH")
+        if folder:
+            run("invalidParameter", "with a folder that cannot take greet",
+                location=switches["InstallLocation"].replace("<INSTALLPATH>", r"Greet Tools\greet"))
+            if registrations(wine, code) != found:
+                problems.append(f"{when}: with a folder that cannot take greet: its "
+                                f"registration is now {registrations(wine, code)}")
         uninstall(installer, wine, code, when, problems)
         if scope == "user":
             # A user PATH that setup cannot change (status 3): installed

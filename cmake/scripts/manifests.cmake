@@ -30,11 +30,17 @@ set(GREET_WINGET_SCHEMA 1.10.0)
 # does not change the PATH itself and that a new shell may be needed before
 # a command is found, so whether a console finds greet is not what its
 # status says. 3010 is Uninstall.exe's alone, and done once Windows
-# restarts. Every other status left greet as it was.
+# restarts. Every other status left greet as it was: 4 is a folder that
+# cannot take greet, which winget's --location gives; 5, a write that
+# failed midway and was undone, is nothing a user can mend by the command
+# line.
 set(GREET_WINGET_SUCCESS 3)
 set(GREET_WINGET_RETURNS
   1 cancelledByUser
   2 packageInUse
+  4 invalidParameter
+  5 contactSupport
+  112 diskFull
   1639 invalidParameter
   3010 rebootRequiredToFinish)
 
