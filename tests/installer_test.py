@@ -465,12 +465,12 @@ def after_the_other_for_one_user(setup):
     setup.uninstall(system, wait=False)
 
 
-def as_it_was(setup):
+def as_it_was(setup, *folders):
     """What a failed setup must leave as it found it: every file in the
-    folders greet installs in, byte for byte, both scopes' registrations
-    of both flavours, and both PATHs."""
+    folders greet installs in by default and in FOLDERS, byte for byte,
+    both scopes' registrations of both flavours, and both PATHs."""
     wine, files = setup.wine, {}
-    for folder in setup.folders.values():
+    for folder in (*setup.folders.values(), *folders):
         host = wine.host(folder)
         for d, _, names in os.walk(host):
             for name in names:
@@ -479,6 +479,16 @@ def as_it_was(setup):
     keys = {(root, key): wine.values(rf"{root}\{UNINSTALL}\{key}", bits)
             for root in ("HKLM", "HKCU") for key, bits in (("greet", 64), ("greet-32", 32))}
     return files, keys, wine.path(), wine.user_path()
+
+
+def unchanged(setup, when, before, *folders):
+    """What differs from BEFORE, as_it_was() of FOLDERS, is a problem."""
+    for part, was, now in zip(("files", "registrations", "system PATH", "user PATH"),
+                              before, as_it_was(setup, *folders)):
+        if was != now:
+            changed = sorted(set(was) ^ set(now)) or sorted(k for k in was if was[k] != now[k]) \
+                if isinstance(was, dict) else now
+            setup.problems.append(f"{when}: changed the {part}: {changed}")
 
 
 def greet_files(top, leave=""):
@@ -534,12 +544,7 @@ def refused_folders(setup):
             for what, given, status, _ in rows:
                 when = f"{scope} into {what}, {given}"
                 setup.install(scope, f"/D={given}", status=status)
-                after = as_it_was(setup)
-                for part, was, now in zip(("files", "registrations", "system PATH", "user PATH"),
-                                          before, after):
-                    if was != now:
-                        changed = sorted(set(was) ^ set(now)) if isinstance(was, dict) else now
-                        setup.problems.append(f"{when}: changed the {part}: {changed}")
+                unchanged(setup, when, before)
                 setup.runs(when)
                 strays = greet_files(wine.prefix, wine.host(folder)) + greet_files(drive)
                 if strays:
@@ -551,6 +556,25 @@ def refused_folders(setup):
         if mounted:
             run("umount", drive)
         os.rmdir(drive)
+
+
+def removal_fails(setup):
+    """Another greet whose uninstaller fails, once setup has written and
+    registered this one in another folder: setup says 2 and puts back
+    what it had replaced, the registration of that greet above all, which
+    it had taken over, and leaves nothing in the new folder. Its
+    uninstaller is greet.exe, which exits with its address line's
+    length."""
+    mine, other = r"C:\My Tools\greet", r"C:\Other Place\greet"
+    setup.install(f"/D={mine}")
+    host = setup.wine.host(mine)
+    shutil.copy(os.path.join(host, *setup.opts.bin.split("/")), os.path.join(host, "Uninstall.exe"))
+    before = as_it_was(setup, mine, other)
+    setup.install(f"/D={other}", status=2)
+    unchanged(setup, "its uninstaller failing", before, mine, other)
+    if os.path.exists(setup.wine.host(other)):
+        setup.problems.append(f"its uninstaller failing: left {other}")
+    setup.runs("its uninstaller failing")
 
 
 def older_release_ran(setup):
@@ -1033,8 +1057,8 @@ def scenarios(opts):
         called = f"by-hand-{dpi}"
         every[called] = functools.partial(by_hand, called, dpi, on_path)
     each = [for_all_users, found_again, for_the_current_user, choices_kept, downgrade,
-            folder_gone, switches, path_unchangeable, refused_folders, older_release_ran,
-            killed, while_running, as_deployed, version_resource]
+            folder_gone, switches, path_unchangeable, refused_folders, removal_fails,
+            older_release_ran, killed, while_running, as_deployed, version_resource]
     if opts.other_preset:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
