@@ -80,6 +80,11 @@ class Setup:
     def bin(self, folder):
         return rf"{folder}\{self.opts.bin.rsplit('/', 1)[0]}".replace("/", "\\")
 
+    def entries(self, path, folder):
+        """How many of PATH's entries are FOLDER's bin, as Windows reads
+        them: in any case, and with a backslash after it or not."""
+        return [e.rstrip("\\").lower() for e in path.split(";")].count(self.bin(folder).lower())
+
     def registration(self, root):
         return self.wine.values(rf"{root}\{UNINSTALL}\{self.key}", self.bits)
 
@@ -148,7 +153,7 @@ class Setup:
         self.problems += [f"{when}: registered {name} {key.get(name)!r}, want {value!r}"
                           for name, value in want.items() if key.get(name) != value]
         path = self.wine.path() if root == "HKLM" else self.wine.user_path() or ""
-        entries = path.split(";").count(self.bin(folder))
+        entries = self.entries(path, folder)
         if entries != (1 if on_path else 0):
             self.problems.append(f"{when}: {self.bin(folder)} {entries} times on the PATH")
         self.problems += [f"{when}: {problem}" for problem in
@@ -162,7 +167,7 @@ class Setup:
         if key is not None and key.get("InstallLocation") == folder:
             self.problems.append(f"{when}: left its registration under {root}")
         for path in (self.wine.path(), self.wine.user_path() or ""):
-            if self.bin(folder) in path.split(";"):
+            if self.entries(path, folder):
                 self.problems.append(f"{when}: left {self.bin(folder)} on the PATH")
 
     def path_is(self, want, when):
@@ -366,7 +371,8 @@ def switches(setup):
             setup.problems.append(f"{when}: changed a PATH")
     for silent, line, folder, on_path in (
             ("/S", r'"/D=C:\My Tools (x86)\greet v1"', r"C:\My Tools (x86)\greet v1", True),
-            ("/s", "/nopath", setup.folders["HKLM"], False)):
+            ("/s", "/nopath", setup.folders["HKLM"], False),
+            ("/S", "/D=C:\\Tools\\greet\\", r"C:\Tools\greet", True)):
         setup.install(line, silent=silent, status=0)
         setup.whole("HKLM", folder, on_path=on_path, when=f"installed with {silent} {line}")
         setup.uninstall(folder, wait=False)
@@ -581,15 +587,22 @@ def older_release_ran(setup):
     """A release that records no PATH choice, run over greet as a
     deployment tool that pins it runs it, leaves this one's choice behind:
     the PATH as that release left it decides. Installed with /NOPATH, then
-    put on the PATH by it, greet stays on the PATH, once; installed on the
+    put on the PATH by it, or by hand with a backslash after it, greet
+    stays on the PATH, once, and goes with the uninstall; installed on the
     PATH, then taken off it, greet stays off."""
     wine, folder = setup.wine, setup.folders["HKLM"]
     own = wine.path()
-    setup.install("/NOPATH")
-    setup.register("HKLM", "DisplayVersion", "0.9.0")
-    wine.set_path(f"{own};{setup.bin(folder)}")
-    setup.install()
-    setup.whole("HKLM", folder, when="over an older release that put greet on the PATH")
+    for entry in (setup.bin(folder), setup.bin(folder) + "\\"):
+        when = f"over an older release that put {entry} on the PATH"
+        setup.install("/NOPATH")
+        setup.register("HKLM", "DisplayVersion", "0.9.0")
+        wine.set_path(f"{own};{entry}")
+        setup.install()
+        setup.whole("HKLM", folder, when=when)
+        setup.install("/PATH")
+        setup.whole("HKLM", folder, when=f"{when}, then with /PATH")
+    setup.uninstall(folder, wait=False)
+    setup.gone("HKLM", folder, f"uninstalled {when}")
     setup.install("/PATH")
     setup.register("HKLM", "DisplayVersion", "0.9.0")
     wine.set_path(own)
@@ -940,7 +953,18 @@ def walk_on(display, called, dpi, on_path, path, opts):
         ("Setup: Finished", ["Return"], says("and no longer on the PATH"))]
     # Asked the same, No, the default, ends setup with nothing changed.
     declined = [("Setup", ["Return"], says("Replace it with the older greet"))]
-    walks = [([wine.windows(path), "/NOPAHT"], refused)] if not on_path else []
+    # A folder given to /D= that cannot take greet: the folder page shows
+    # it, Next says why and stays there, and setup cancelled changes
+    # nothing.
+    a_file = r"C:\greetfile"
+    bad_folder = [("Setup: Welcome", ["Return"], None), ("Setup: Licence", ["Return"], None),
+                  ("Setup: For whom", ["Return"], None),
+                  ("Setup: Folder", ["Return"], says(a_file)),
+                  ("Setup", ["Return"], says(f"{a_file} is a file, not a folder.")),
+                  ("Setup: Folder", ["Escape"], None),
+                  ("Setup", ["y"], says("Are you sure you want to quit"))]
+    walks = [([wine.windows(path), "/NOPAHT"], refused),
+             ([wine.windows(path), f"/D={a_file}"], bad_folder)] if not on_path else []
     walks.append(([wine.windows(path)], pages))
     walks.append(([wine.windows(path)], older if on_path else declined))
     if not on_path:
@@ -954,6 +978,9 @@ def walk_on(display, called, dpi, on_path, path, opts):
         for program, walk in walks:
             if walk is in_use:
                 greet = wine.started(exe)
+            if walk is bad_folder:
+                with open(wine.host(a_file), "w") as f:
+                    f.write("not a folder\n")
             if walk is older or walk is declined:
                 setup.register("HKLM", "DisplayVersion", "9.0.0")
             if walk is unchangeable:
@@ -987,6 +1014,13 @@ def walk_on(display, called, dpi, on_path, path, opts):
                 return setup.problems
             if walk is refused:
                 setup.gone("HKLM", folder, f"refused /NOPAHT by hand at {dpi} dpi")
+            elif walk is bad_folder:
+                setup.gone("HKLM", folder, f"refused /D={a_file} by hand at {dpi} dpi")
+                if started.returncode != 1 or not os.path.isfile(wine.host(a_file)):
+                    setup.problems.append(f"by hand at {dpi} dpi: cancelled on the folder page "
+                                          f"of /D={a_file}, setup exited with "
+                                          f"{started.returncode}, want 1, and left "
+                                          f"{a_file} a file: {os.path.isfile(wine.host(a_file))}")
             elif walk is unchangeable:
                 setup.whole("HKCU", user, on_path=False, chosen=True,
                             when=f"installed by hand on a REG_MULTI_SZ user PATH at {dpi} dpi")
