@@ -82,8 +82,10 @@ class Setup:
 
     def entries(self, path, folder):
         """How many of PATH's entries are FOLDER's bin, as Windows reads
-        them: in any case, and with a backslash after it or not."""
-        return [e.rstrip("\\").lower() for e in path.split(";")].count(self.bin(folder).lower())
+        them: in any case, quoted or not, and with a backslash after it or
+        not."""
+        return [e.removeprefix('"').removesuffix('"').rstrip("\\").lower()
+                for e in path.split(";")].count(self.bin(folder).lower())
 
     def registration(self, root):
         return self.wine.values(rf"{root}\{UNINSTALL}\{self.key}", self.bits)
@@ -587,12 +589,12 @@ def older_release_ran(setup):
     """A release that records no PATH choice, run over greet as a
     deployment tool that pins it runs it, leaves this one's choice behind:
     the PATH as that release left it decides. Installed with /NOPATH, then
-    put on the PATH by it, or by hand with a backslash after it, greet
-    stays on the PATH, once, and goes with the uninstall; installed on the
-    PATH, then taken off it, greet stays off."""
+    put on the PATH by it, or by hand, quoted or with a backslash after
+    it, greet stays on the PATH, once, and goes with the uninstall;
+    installed on the PATH, then taken off it, greet stays off."""
     wine, folder = setup.wine, setup.folders["HKLM"]
     own = wine.path()
-    for entry in (setup.bin(folder), setup.bin(folder) + "\\"):
+    for entry in (setup.bin(folder), setup.bin(folder) + "\\", f'"{setup.bin(folder)}"'):
         when = f"over an older release that put {entry} on the PATH"
         setup.install("/NOPATH")
         setup.register("HKLM", "DisplayVersion", "0.9.0")

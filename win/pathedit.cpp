@@ -13,9 +13,9 @@
  * unexpanded %VARIABLES% included, exactly as it was: "add" appends
  * ";FOLDER" and "remove" takes out each FOLDER entry with the separator
  * before it, which undoes "add" to the byte.  An entry is FOLDER in any
- * case and with a backslash after it, as Windows reads it.  A user PATH
- * left empty is deleted, as it was before greet added to it.  Running
- * programs are told by the installer, not here.
+ * case, quoted, and with a backslash after it, as Windows reads it.  A
+ * user PATH left empty is deleted, as it was before greet added to it.
+ * Running programs are told by the installer, not here.
  *
  * It is a helper that the installer unpacks, runs and deletes, so it is
  * small: no C runtime, only KERNEL32 and ADVAPI32.  It is a windows
@@ -43,23 +43,30 @@ characters_in(const wchar_t *s)
 	return n;
 }
 
-/* A folder's name without the backslashes that may end it, but a root's. */
-size_t
-trimmed(const wchar_t *s, size_t length)
+/*
+ * A folder's name as Windows reads it in a PATH: without the double quotes
+ * that may enclose it, nor the backslashes that may end it, but a root's.
+ */
+const wchar_t *
+trimmed(const wchar_t *s, size_t &length)
 {
+	if (length >= 2 && s[0] == L'"' && s[length - 1] == L'"') {
+		s++;
+		length -= 2;
+	}
 	while (length > 0 && s[length - 1] == L'\\' &&
 	       !(length >= 2 && s[length - 2] == L':'))
 		length--;
-	return length;
+	return s;
 }
 
 bool
 same(const wchar_t *a, size_t a_length, const wchar_t *b, size_t b_length)
 {
-	/* Windows compares paths without regard to case, and C:\x\ is the
-	 * folder C:\x: a PATH edited by hand has both. */
-	a_length = trimmed(a, a_length);
-	b_length = trimmed(b, b_length);
+	/* Windows compares paths without regard to case, and "C:\x" and C:\x\
+	 * are the folder C:\x: a PATH edited by hand has all three. */
+	a = trimmed(a, a_length);
+	b = trimmed(b, b_length);
 	return CompareStringOrdinal(a, static_cast<int>(a_length), b,
 				    static_cast<int>(b_length),
 				    TRUE) == CSTR_EQUAL;
