@@ -626,7 +626,7 @@ def killed(setup):
         print("NSIS: killed: not run, as strace cannot trace here")
         return
     slow = ["strace", "-f", "-qq", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=write,pwrite64",
-            "-e", "inject=write,pwrite64:delay_exit=300000", "-P", exe, "-P", exe + ".new"]
+            "-e", "inject=write,pwrite64:delay_exit=1000000", "-P", exe, "-P", exe + ".new"]
     p = subprocess.Popen([*slow, *wine.wine, wine.windows(setup.path), "/S"], env=wine.env,
                          cwd=wine.prefix, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                          start_new_session=True)
@@ -634,6 +634,10 @@ def killed(setup):
     while time.monotonic() < deadline and p.poll() is None and \
             not any(os.path.exists(f) and os.path.getsize(f) for f in (exe, exe + ".new")):
         time.sleep(0.02)
+    if p.poll() is not None:
+        setup.problems.append("killed: setup ended before greet.exe was written, as strace did "
+                              "not slow its writes: the kill fell outside them")
+        return
     os.killpg(p.pid, 9)
     p.wait()
     left = read(os.path.dirname(exe), "greet.exe")
