@@ -499,11 +499,12 @@ def unchanged(setup, when, before, *folders):
             setup.problems.append(f"{when}: changed the {part}: {changed}")
 
 
-def greet_files(top, leave=""):
+def greet_files(top, leave=None):
     """Every file under TOP, a folder of this machine, that is a greet.exe
-    or one of setup's names for it, but those under LEAVE."""
+    or one of setup's names for it, but those in the folder LEAVE."""
     return [os.path.join(d, f) for d, _, names in os.walk(top) for f in names
-            if f.lower().startswith("greet.exe") and not os.path.join(d, f).startswith(leave)]
+            if f.lower().startswith("greet.exe")
+            and not (leave and os.path.join(d, f).startswith(leave + os.sep))]
 
 
 def refused_folders(setup):
