@@ -731,8 +731,10 @@ def as_deployed(setup):
 
 def carried(sbom, uninstaller, opts):
     """What the installer's SBOM says it carries besides greet: the NSIS
-    stub and plug-ins, each Debian's, the PATH editor, and the uninstaller
-    as setup writes it, with its hashes."""
+    stub and plug-ins, each Debian's nsis-common or built from Debian's
+    nsis source, of the version that makensis says it is, the PATH editor,
+    and the uninstaller as setup writes it, with its hashes."""
+    made_by = run(opts.makensis, "-VERSION").strip().removeprefix("v")
     with open(sbom) as f:
         bom = json.load(f)
     target = "amd64-unicode" if opts.bits == 64 else "x86-unicode"
@@ -747,9 +749,15 @@ def carried(sbom, uninstaller, opts):
     problems = [f"SBOM: the installer carries no {n}, by its SBOM" for n in
                 (f"lzma_solid-{target}", "System.dll", "nsDialogs.dll", "UserInfo.dll",
                  "pathedit.exe", "Uninstall.exe", "greet.exe") if n not in names]
-    problems += [f"SBOM: {n} is {c.get('name')}, not Debian's nsis-common"
-                 for n, c in names.items() if n.endswith(".dll") or n.startswith("lzma")
-                 if c.get("name") != "nsis-common" or c.get("supplier", {}).get("name") != "Debian"]
+    nsis = {n: c for n, c in names.items() if n.endswith(".dll") or n.startswith("lzma")}
+    problems += [f"SBOM: {n} is {c.get('name')}, not Debian's nsis-common or nsis source"
+                 for n, c in nsis.items()
+                 if (c.get("name"), c.get("purl", "").endswith("arch=source")) not in
+                 (("nsis-common", False), ("nsis", True))
+                 or c.get("supplier", {}).get("name") != "Debian"]
+    problems += [f"SBOM: {n} is of NSIS {c.get('version')}, and makensis is {made_by}"
+                 for n, c in nsis.items()
+                 if re.sub(r"^\d+:|-[^-]*$", "", c.get("version", "")) != made_by]
     if "Uninstall.exe" in names and \
             names["Uninstall.exe"].get("hashes") != packages.hashes(uninstaller):
         problems.append("SBOM: Uninstall.exe's hashes are not those of the one setup wrote")
@@ -1132,6 +1140,7 @@ def main():
     ap.add_argument("--wine", required=True, help="the command that runs a Windows program")
     ap.add_argument("--wineserver", required=True)
     ap.add_argument("--cmake", required=True)
+    ap.add_argument("--makensis", required=True, help="the makensis that makes the installer")
     ap.add_argument("--exiftool", default="exiftool")
     ap.add_argument("--copyright", required=True, help="the LegalCopyright it must carry")
     ap.add_argument("--libc", choices=packages.EXPECTED, default="msvcrt")

@@ -89,7 +89,8 @@ def component_problems(c, where):
     purl = c.get("purl", "")
     if purl.startswith("pkg:deb/"):
         qualifiers = dict(q.split("=", 1) for q in purl.partition("?")[2].split("&") if "=" in q)
-        if not qualifiers.get("distro"):
+        # A source package's version is one source in every suite that has it.
+        if not qualifiers.get("distro") and qualifiers.get("arch") != "source":
             problems.append(f"{where}: purl names no distro")
         if "%3A" in purl.partition("?")[0].upper():
             problems.append(f"{where}: purl encodes a colon")

@@ -152,20 +152,36 @@ function(pe_needs out program)
 endfunction()
 
 # A file of a Debian package, from the package that has PATH: a component
-# named for the package, whose file is FILE (by default PATH itself).
+# named for the package, whose file is FILE (by default PATH itself). A file
+# built here from Debian's source package, whose .dsc is SOURCE, is named
+# for that source package instead.
 function(debian_file out ref path licence description)
-  cmake_parse_arguments(PARSE_ARGV 5 arg "" "FILE" "")
+  cmake_parse_arguments(PARSE_ARGV 5 arg "" "FILE;SOURCE" "")
   if(NOT arg_FILE)
     set(arg_FILE "${path}")
   endif()
-  debian_owner(package status "${path}")
-  foreach(field IN ITEMS Maintainer Architecture Version)
-    string(REGEX MATCH "\n${field}: ([^\n]+)" _ "${status}")
-    set(${field} "${CMAKE_MATCH_1}")
+  if(arg_SOURCE)
+    file(READ "${arg_SOURCE}" status)
+    string(PREPEND status "\n")
+    set(Architecture source)
+    string(APPEND description ", built here from Debian's source package")
+  else()
+    debian_owner(package status "${path}")
+  endif()
+  foreach(field IN ITEMS Maintainer Architecture Version Source)
+    if(status MATCHES "\n${field}: ([^\n]+)")
+      set(${field} "${CMAKE_MATCH_1}")
+    endif()
   endforeach()
   cdx_debian(supplier "${Maintainer}")
-  greet_debian_source(source "${status}")
-  cdx_debian_purl(purl ${package} "${Version}" ${Architecture} ${source} ${distro})
+  if(arg_SOURCE)
+    set(package ${Source})
+    greet_purl_encode(at "${Version}")
+    set(purl "pkg:deb/debian/${package}@${at}?arch=source")
+  else()
+    greet_debian_source(source "${status}")
+    cdx_debian_purl(purl ${package} "${Version}" ${Architecture} ${source} ${distro})
+  endif()
   cmake_path(GET path FILENAME name)
   cdx_component(c TYPE library REF "${ref}" NAME ${package} VERSION "${Version}"
     SUPPLIER "${supplier}" DESCRIPTION "${description}" PURL "${purl}"
@@ -282,14 +298,20 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
   if(CPACK_GENERATOR STREQUAL "NSIS")
     # What the installer carries besides greet: the PATH editor and the
     # uninstaller, as they are packed, and NSIS's stub and plug-ins. The
-    # stub is Debian's file as makensis takes it, before it writes setup's
-    # icon, version and manifest into its copy.
+    # stub is NSIS's file as makensis takes it, before it writes setup's
+    # icon, version and manifest into its copy. An NSIS built here from
+    # Debian's source (win/build-nsis.sh) keeps that source's .dsc.
     greet_nsis_dir(nsis)
+    set(source)
+    if(EXISTS "${nsis}/nsis.dsc")
+      set(source SOURCE "${nsis}/nsis.dsc")
+    endif()
     set(stub "${nsis}/Stubs/lzma_solid-${CPACK_GREET_NSIS_TARGET}")
     set(plugin_files ${CPACK_GREET_NSIS_PLUGINS})
     list(TRANSFORM plugin_files REPLACE "(.+)" "${nsis}/Plugins/${CPACK_GREET_NSIS_TARGET}/\\1.dll")
     debian_owners("${stub}" ${plugin_files})
-    debian_file(c nsis:stub "${stub}" "${nsis_licence}" "the NSIS stub that setup and the uninstaller run")
+    debian_file(c nsis:stub "${stub}" "${nsis_licence}" "the NSIS stub that setup and the uninstaller run"
+      ${source})
     append(components "${c}")
     append(packed "\"nsis:stub\"")
     append(unknown "\"nsis:stub\"")
@@ -302,7 +324,7 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
       endif()
       debian_file(c ${plugin_ref} "${nsis}/Plugins/${CPACK_GREET_NSIS_TARGET}/${plugin}.dll"
         "${plugin_licence_this}" "NSIS's ${plugin} plug-in, as setup packs it"
-        FILE "${CPACK_TOPLEVEL_DIRECTORY}/Plugins/${CPACK_GREET_NSIS_TARGET}/${plugin}.dll")
+        FILE "${CPACK_TOPLEVEL_DIRECTORY}/Plugins/${CPACK_GREET_NSIS_TARGET}/${plugin}.dll" ${source})
       append(components "${c}")
       append(packed "\"${plugin_ref}\"")
       append(plugins "\"${plugin_ref}\"")

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # 64-bit Windows.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(GREET_DEBIAN_PACKAGES g++-mingw-w64-x86-64 nsis)
+set(GREET_DEBIAN_PACKAGES g++-mingw-w64-x86-64 scons)
 set(GREET_TEST_PACKAGES wine wine64 libimage-exiftool-perl xvfb xdotool imagemagick strace)
 # wine's own 64-bit loader, which Debian keeps off the PATH. Plain `wine`
 # starts a 64-bit program through start.exe, a second launch for every run,
