@@ -568,22 +568,207 @@ def refused_folders(setup):
 
 
 def removal_fails(setup):
-    """Another greet whose uninstaller fails, once setup has written and
-    registered this one in another folder: setup says 2 and puts back
-    what it had replaced, the registration of that greet above all, which
-    it had taken over, and leaves nothing in the new folder. Its
-    uninstaller is greet.exe, which exits with its address line's
-    length."""
+    """Another greet whose files cannot be moved (its bin folder made
+    immutable), once setup has written and registered this one in another
+    folder: setup says 2 and puts back what it had replaced, the
+    registration of that greet above all, which it had taken over, and
+    leaves nothing in the new folder. It needs root, and is said not to
+    have run without."""
+    if os.geteuid() != 0 or not shutil.which("chattr"):
+        print("NSIS: removal_fails: not run, as this is not root with chattr")
+        return
     mine, other = r"C:\My Tools\greet", r"C:\Other Place\greet"
     setup.install(f"/D={mine}")
-    host = setup.wine.host(mine)
-    shutil.copy(os.path.join(host, *setup.opts.bin.split("/")), os.path.join(host, "Uninstall.exe"))
+    locked = setup.wine.host(setup.bin(mine))
     before = as_it_was(setup, mine, other)
-    setup.install(f"/D={other}", status=2)
-    unchanged(setup, "its uninstaller failing", before, mine, other)
+    run("chattr", "+i", locked)
+    try:
+        setup.install(f"/D={other}", status=2)
+    finally:
+        run("chattr", "-i", locked)
+    unchanged(setup, "its files not movable", before, mine, other)
     if os.path.exists(setup.wine.host(other)):
-        setup.problems.append(f"its uninstaller failing: left {other}")
-    setup.runs("its uninstaller failing")
+        setup.problems.append(f"its files not movable: left {other}")
+    setup.runs("its files not movable")
+
+
+def rights(setup, folder):
+    """FOLDER's owner and access list, as Windows reads them back, in SDDL."""
+    p = setup.wine.run(setup.wine.windows(setup.opts.dacl), folder)
+    if p.returncode:
+        setup.problems.append(f"the rights of {folder} cannot be read: {p.stderr!r}")
+    return p.stdout.decode().strip()
+
+
+def open_to_everyone(setup, folder):
+    """Whether FOLDER's access list lets Everyone (WD) in."""
+    return re.search(r"\([^)]*;WD\)", rights(setup, folder)) is not None
+
+
+def guarded_folders(setup):
+    """A folder outside Program Files given to a setup for all users, made
+    by setup or there before and open to everyone, as an older release or
+    a user left it, is the administrators' once greet is in it: its
+    rights and its bin folder's, read back, let Everyone in nowhere; so
+    for the current user outside the profile. The uninstaller's copy,
+    which deletes the folder, runs from a folder made so too. Where this
+    is root: a folder there of another user's is refused with 4 and left
+    as it was, and one whose rights setup changed gets them back when
+    setup cannot finish (5)."""
+    wine = setup.wine
+    temp = wine.host(wine.run("cmd", "/c", "echo %TEMP%").stdout.decode().strip())
+    # (what, scope, folder, made beforehand)
+    rows = [("made by setup for all users", "/ALLUSERS", r"C:\Tools\greet", False),
+            ("open to everyone, for all users", "/ALLUSERS", r"C:\Open\greet", True),
+            ("made by setup for the current user", "/CURRENTUSER", r"C:\Mine\greet", False),
+            ("open to everyone, for the current user", "/CURRENTUSER", r"C:\Shared\greet",
+             True)]
+    for what, scope, folder, before in rows:
+        root = "HKLM" if scope == "/ALLUSERS" else "HKCU"
+        if before:
+            os.makedirs(wine.host(setup.bin(folder)))
+            for d in (folder, setup.bin(folder)):
+                os.chmod(wine.host(d), 0o777)
+            if not open_to_everyone(setup, folder):
+                setup.problems.append(f"{what}: {folder} is not open to everyone to begin with, "
+                                      f"so the test shows nothing: {rights(setup, folder)}")
+        setup.install(scope, f"/D={folder}")
+        setup.whole(root, folder, when=f"installed {what}")
+        # Windows passes the folder's rights on to the folders setup makes in
+        # it, and wine does not: only a bin folder there before is read.
+        for d in (folder, setup.bin(folder)) if before else (folder,):
+            if open_to_everyone(setup, d):
+                setup.problems.append(f"installed {what}: {d} lets Everyone in: "
+                                      f"{rights(setup, d)}")
+        setup.uninstall(folder)
+        setup.wait_gone(folder)
+        setup.gone(root, folder, f"uninstalled {what}")
+    copies = glob.glob(os.path.join(temp, "greet-uninstall-*"))
+    if not copies:
+        setup.problems.append(f"uninstalled: no folder of the uninstaller's copy in {temp}")
+    setup.problems += [f"uninstalled: the copy's folder {c} lets Everyone in"
+                       for c in copies if open_to_everyone(setup, wine.windows(c))]
+
+    if os.geteuid() != 0 or not shutil.which("chattr"):
+        print("NSIS: guarded_folders: another user's folder, and rights put back, not run, "
+              "as this is not root with chattr")
+        return
+    theirs = r"C:\Theirs\greet"
+    os.makedirs(wine.host(theirs))
+    os.chown(wine.host(theirs), 4321, 4321)
+    os.chmod(wine.host(theirs), 0o777)
+    for scope in ("/ALLUSERS", "/CURRENTUSER"):
+        was = rights(setup, theirs), as_it_was(setup, theirs)
+        setup.install(scope, f"/D={theirs}", status=4)
+        unchanged(setup, f"{scope} into another user's folder", was[1], theirs)
+        if rights(setup, theirs) != was[0]:
+            setup.problems.append(f"{scope} into another user's folder: its rights are "
+                                  f"{rights(setup, theirs)}, were {was[0]}")
+    half = r"C:\Half\greet"
+    locked = wine.host(half + r"\share\doc\greet")
+    os.makedirs(locked)
+    os.chmod(wine.host(half), 0o777)
+    was = rights(setup, half)
+    run("chattr", "+i", locked)
+    try:
+        setup.install("/ALLUSERS", f"/D={half}", status=5)
+    finally:
+        run("chattr", "-i", locked)
+    if rights(setup, half) != was:
+        setup.problems.append(f"not finished in {half}: its rights are {rights(setup, half)}, "
+                              f"were {was}")
+
+
+def others_not_run(setup):
+    """Another greet is removed by setup's own code, never by its
+    Uninstall.exe, which an elevated setup would run with its rights: a
+    current user's greet whose Uninstall.exe is a marker program, and an
+    all-users greet in a folder that Everyone may write, replaced in place
+    and from Program Files, are replaced by /S /ALLUSERS, and the marker
+    never runs. A current user's greet whose bin folder is a link
+    elsewhere is unregistered and taken off the PATH, and the files the
+    link leads to are left as they are."""
+    wine = setup.wine
+    system, user, opened = setup.folders["HKLM"], setup.folders["HKCU"], r"C:\Open\greet"
+    ran = wine.host(r"C:\Uninstall.exe.ran")
+    # (what, its scope, its folder, open to everyone, the new greet's /D=)
+    rows = [("a current user's greet", "/CURRENTUSER", user, False, system),
+            ("an all-users greet open to everyone, in place", "/ALLUSERS", opened, True, None),
+            ("an all-users greet open to everyone, from Program Files", "/ALLUSERS", opened,
+             True, system)]
+    for what, scope, folder, everyone, given in rows:
+        setup.install(scope, f"/D={folder}")
+        shutil.copy(setup.opts.marker, os.path.join(wine.host(folder), "Uninstall.exe"))
+        if everyone:
+            for d, _, _ in os.walk(wine.host(folder)):
+                os.chmod(d, 0o777)
+        setup.install("/ALLUSERS", *([f"/D={given}"] if given else []))
+        setup.whole("HKLM", given or folder, when=f"over {what}")
+        if given:
+            setup.gone("HKLM" if scope == "/ALLUSERS" else "HKCU", folder, f"over {what}")
+        if os.path.exists(ran):
+            setup.problems.append(f"over {what}: its Uninstall.exe, a marker, ran")
+            os.remove(ran)
+        setup.uninstall(given or folder)
+        setup.wait_gone(given or folder)
+
+    when = "over a current user's greet whose bin folder is a link"
+    setup.install("/CURRENTUSER")
+    elsewhere = wine.host(r"C:\Elsewhere")
+    shutil.move(wine.host(setup.bin(user)), elsewhere)
+    os.symlink(elsewhere, wine.host(setup.bin(user)))
+    kept = {f: read(elsewhere, f) for f in os.listdir(elsewhere)}
+    setup.install("/ALLUSERS")
+    setup.whole("HKLM", system, when=when)
+    if (setup.registration("HKCU") or {}).get("InstallLocation") == user:
+        setup.problems.append(f"{when}: left its registration")
+    if setup.entries(wine.user_path() or "", user):
+        setup.problems.append(f"{when}: left it on the PATH")
+    now = {f: read(elsewhere, f) for f in os.listdir(elsewhere)}
+    if now != kept:
+        setup.problems.append(f"{when}: changed what the link leads to: {sorted(now)}, "
+                              f"was {sorted(kept)}")
+
+
+# The DLLs that NSIS's setup loads by name, which a user may plant beside
+# it, in the folder it was downloaded to. Not those that wine itself loads
+# by name before setup's code runs, which it takes from beside any program
+# that imports its user32 and comctl32, as setup does: version.dll, which
+# its comctl32 imports, and uxtheme.dll, which its user32 loads as it
+# starts (WINEDEBUG=+module shows both).
+PLANTED = ["userenv.dll", "dwmapi.dll", "setupapi.dll", "oleacc.dll",
+           "propsys.dll", "shfolder.dll", "apphelp.dll", "cryptbase.dll", "clbcatq.dll",
+           "ntmarta.dll"]
+
+
+def planted_dlls(setup):
+    """DLLs planted beside setup.exe under names it loads are not loaded,
+    with wine told to prefer them to its own: the marker program, which
+    loads each by its name, beside them, shows that they would be."""
+    wine = setup.wine
+    downloads = wine.host(r"C:\Downloads")
+    os.makedirs(downloads)
+    for name in PLANTED:
+        shutil.copy(setup.opts.marker_dll, os.path.join(downloads, name))
+    shutil.copy(setup.opts.marker, os.path.join(downloads, "marker.exe"))
+    shutil.copy(setup.path, os.path.join(downloads, "setup.exe"))
+    loaded = lambda: [n for n in PLANTED if os.path.exists(wine.host(rf"C:\{n}.loaded"))]
+    wine.env["WINEDLLOVERRIDES"] = ",".join(n.removesuffix(".dll") for n in PLANTED) + "=n,b"
+    try:
+        wine.run(r"C:\Downloads\marker.exe", *PLANTED)
+        control = loaded()
+        if control != PLANTED:
+            setup.problems.append(f"planted DLLs: the marker program loaded only {control}, so "
+                                  f"the test shows nothing of the others")
+        for name in control:
+            os.remove(wine.host(rf"C:\{name}.loaded"))
+        got = wine.status(r'"C:\Downloads\setup.exe" /S')
+        if got != 0:
+            setup.problems.append(f"planted DLLs: setup exited with {got}")
+        setup.problems += [f"planted DLLs: setup loaded {n} from beside it" for n in loaded()]
+    finally:
+        del wine.env["WINEDLLOVERRIDES"]
+    setup.whole("HKLM", setup.folders["HKLM"], when="installed beside planted DLLs")
 
 
 def older_release_ran(setup):
@@ -1107,7 +1292,8 @@ def scenarios(opts):
         every[called] = functools.partial(by_hand, called, dpi, on_path)
     each = [for_all_users, found_again, for_the_current_user, choices_kept, downgrade,
             folder_gone, switches, path_unchangeable, refused_folders, removal_fails,
-            older_release_ran, killed, while_running, as_deployed, version_resource]
+            guarded_folders, others_not_run, planted_dlls, older_release_ran, killed,
+            while_running, as_deployed, version_resource]
     if opts.other_preset:
         each += [after_the_other_flavour, after_the_other_for_one_user]
     for scenario in each:
@@ -1149,6 +1335,9 @@ def main():
     ap.add_argument("--welcome", required=True, help="the welcome page's picture, as made")
     ap.add_argument("--licence", required=True, help="LICENSE, which the licence page must show")
     ap.add_argument("--window-text", required=True, help="windowtext.exe, which reads a window")
+    ap.add_argument("--dacl", required=True, help="dacl.exe, which reads a folder's rights")
+    ap.add_argument("--marker", required=True, help="marker.exe, a program that says it ran")
+    ap.add_argument("--marker-dll", required=True, help="marker.dll, a DLL that says it loaded")
     ap.add_argument("--other-preset", help="the other flavour's preset, whose installer this "
                     "one must replace; none where this host cannot run it")
     ap.add_argument("--source", help="the source folder, whose presets those are")
