@@ -156,6 +156,19 @@ function(greet_debian_source out status)
   endif()
 endfunction()
 
+# The version of NSIS that makensis is, as it says (v3.12), without the v;
+# "" if there is no makensis.
+function(greet_nsis_version out)
+  find_program(makensis makensis)
+  set(version "")
+  if(makensis)
+    execute_process(COMMAND ${makensis} -VERSION OUTPUT_VARIABLE version
+      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "^v" "" version "${version}")
+  endif()
+  set(${out} "${version}" PARENT_SCOPE)
+endfunction()
+
 # The folder NSIS's stubs and plug-ins are in, as makensis says.
 function(greet_nsis_dir out)
   find_program(makensis makensis)

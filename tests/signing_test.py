@@ -307,8 +307,9 @@ def provenance_checks(release, key, keyring, tree, env, tmp):
                                       if d.get("uri", "").startswith("pkg:deb/")).pop("digest"),
              ": digest None, but apt-cache shows "),
             ("traced", lambda s: dependencies(s).remove(
-                next(d for d in dependencies(s) if d["name"] == "nsis-common")),
-             "names nsis-common:all, which is not among the resolved dependencies"),
+                next(d for d in dependencies(s)
+                     if re.match(r"pkg:deb/debian/nsis(-common)?@", d.get("uri", "")))),
+             "which is not among the resolved dependencies"),
             ("tests-only", lambda s: dependencies(s).append(qemu),
              "package qemu-user, which only tests, is among the resolved dependencies"),
             ("builder", lambda s: s["predicate"]["runDetails"]["builder"].update(
@@ -391,7 +392,23 @@ def provenance_problems(release, path, keyring, tree, tmp):
     if definition["externalParameters"].get("presets") != shipped:
         problems.append(f"the presets are not the shipped ones with their options:\n"
                         f"{definition['externalParameters'].get('presets')}\n{shipped}")
-    packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")}
+    packages = {d["name"]: d for d in dependencies if d.get("uri", "").startswith("pkg:deb/")
+                and not d["uri"].endswith("?arch=source")}
+    # NSIS, where built here from Debian's source, by the .dsc it keeps.
+    nsis = re.search(r"NSISDIR=([^,\n]+)", run("makensis", "-HDRINFO"))[1]
+    built = {}
+    if os.path.exists(os.path.join(nsis, "nsis.dsc")):
+        with open(os.path.join(nsis, "nsis.dsc")) as f:
+            version = re.search(r"^Version: (\S+)$", f.read(), re.M)[1]
+        built[("nsis", "source")] = {
+            "name": f"nsis_{version}.dsc", "uri": f"pkg:deb/debian/nsis@{version}?arch=source",
+            "digest": {"sha256": sha256(os.path.join(nsis, "nsis.dsc"))}}
+    for d in dependencies:
+        if d.get("uri", "").endswith("?arch=source"):
+            mine = built.get((re.search(r"/([^/@]+)@", d["uri"])[1], "source"))
+            if not mine or {k: d.get(k) for k in mine} != mine:
+                problems.append(f"source package {d['name']}: {d.get('uri')} {d.get('digest')}, "
+                                f"but this NSIS was built from {mine}")
     wanted = {name: f"{name.split(':')[0]}:{d['annotations']['architecture']}="
                     f"{d['annotations']['version']}" for name, d in packages.items()}
     # One apt-cache for all: it reads every architecture's lists as it starts.
@@ -411,6 +428,8 @@ def provenance_problems(release, path, keyring, tree, tmp):
             problems.append(f"package {name}: digest {d.get('digest')}, but apt-cache shows "
                             f"{archive.get(wanted[name])}")
     by_arch = {(name.split(":")[0], d["annotations"]["architecture"]) for name, d in packages.items()}
+    by_arch |= {(re.search(r"/([^/@]+)@", d["uri"])[1], "source") for d in dependencies
+                if d.get("uri", "").endswith("?arch=source")}
     for sbom in sorted(glob.glob(os.path.join(release, "*.cdx.json"))):
         with open(sbom) as f:
             components = json.load(f).get("components", [])

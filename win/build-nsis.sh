@@ -10,14 +10,13 @@
 #	win/build-nsis.sh [PREFIX]
 #
 # Debian 12's nsis 3.08 lacks the fixes of 3.11 and 3.12 for a setup run
-# as SYSTEM (its plug-ins folder, and the Low temp folder), so setup is not
-# made with it. apt fetches the source with lists of its own, so that the
+# as SYSTEM (its plug-ins folder, and the Low temp folder): the release
+# takes none older than win/installer.cmake says. apt fetches the source with lists of its own, so that the
 # machine's sources and lists stay as they are, and checks it against
 # Debian's archive keys, as it checks every package. The build needs scons
 # and both mingw-w64 compilers.
 set -euo pipefail
 prefix=${1:-/usr/local}
-least=3.12
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,10 +33,6 @@ dpkg-source --no-copy -x "$dsc" "$work/src" >/dev/null
 version=$(sed -n 's/^Version: //p' "$dsc")
 upstream=${version%-*}
 upstream=${upstream#*:}
-if ! dpkg --compare-versions "$upstream" ge "$least"; then
-  echo "build-nsis.sh: Debian's source is of NSIS $upstream, older than $least" >&2
-  exit 1
-fi
 # As debian/rules gives the version: makensis -VERSION prints it.
 IFS=.+~ read -r major minor revision _ <<<"$upstream"
 common=(-Q -j "$(nproc)" "VERSION=$upstream" "VER_MAJOR=$major" "VER_MINOR=$minor"

@@ -21,6 +21,16 @@ set_target_properties(pathedit PROPERTIES
 set(CPACK_GREET_PATHEDIT ${CMAKE_CURRENT_BINARY_DIR}/win/pathedit.exe)
 
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+# The least NSIS that setup is made with: 3.11 and 3.12 fixed flaws of
+# NSIS's own in a setup run as SYSTEM (docs/WINDOWS.md). An older makensis
+# makes installers to test, and none that the release ships;
+# win/build-nsis.sh builds a newer one.
+set(CPACK_GREET_NSIS_LEAST 3.12)
+greet_nsis_version(nsis)
+if(nsis AND nsis VERSION_LESS CPACK_GREET_NSIS_LEAST)
+  message(WARNING "makensis is NSIS ${nsis}, older than ${CPACK_GREET_NSIS_LEAST}: its installers "
+    "are not for release (win/build-nsis.sh builds a newer one)")
+endif()
 set(CPACK_NSIS_PACKAGE_NAME ${PROJECT_NAME})
 # The 32- and 64-bit greet can be told apart in Installed apps, and are
 # registered under keys of their own: HKCU's Uninstall key is one for both.

@@ -120,9 +120,11 @@ endfunction()
 # its build, not those its tests alone need; those that hold the compilers,
 # linker and archiver that CMake found; and every one that the SBOMs of its
 # packages name: linked in, packed, or the libc6 that greet needs where it
-# runs, which dpkg-shlibdeps read.
+# runs, which dpkg-shlibdeps read. Sets OUT_sources to "name|version" of
+# each Debian source package that they name as built here from source.
 function(toolchain_packages out source preset toolchain)
   set(names "")
+  set(sources "")
   if(NOT toolchain STREQUAL "")
     file(STRINGS ${source}/${toolchain} line REGEX "^set\\(GREET_DEBIAN_PACKAGES ")
     if(line MATCHES "^set\\(GREET_DEBIAN_PACKAGES (.*)\\)$")
@@ -161,7 +163,12 @@ function(toolchain_packages out source preset toolchain)
       string(JSON purl ERROR_VARIABLE none GET "${bom}" components ${i} purl)
       if(purl MATCHES "^pkg:deb/.*[?&]arch=([^&]+)")
         string(JSON name GET "${bom}" components ${i} name)
-        list(APPEND names ${name}:${CMAKE_MATCH_1})
+        if(CMAKE_MATCH_1 STREQUAL "source")
+          string(JSON version GET "${bom}" components ${i} version)
+          list(APPEND sources "${name}|${version}")
+        else()
+          list(APPEND names ${name}:${CMAKE_MATCH_1})
+        endif()
       endif()
     endforeach()
   endforeach()
@@ -171,7 +178,9 @@ function(toolchain_packages out source preset toolchain)
     list(APPEND packages ${found})
   endforeach()
   list(REMOVE_DUPLICATES packages)
+  list(REMOVE_DUPLICATES sources)
   set(${out} "${packages}" PARENT_SCOPE)
+  set(${out}_sources "${sources}" PARENT_SCOPE)
 endfunction()
 
 function(greet_provenance file release source commit epoch url repository previous gpg key
@@ -195,6 +204,7 @@ function(greet_provenance file release source commit epoch url repository previo
   # than where this clone is; and which presets each package served.
   set(presets "[]")
   set(packages "")
+  set(sources "")
   while(ARGN)
     list(POP_FRONT ARGN preset cache)
     string(JSON toolchain ERROR_VARIABLE none GET "${cache}" CMAKE_TOOLCHAIN_FILE)
@@ -208,11 +218,12 @@ function(greet_provenance file release source commit epoch url repository previo
     string(JSON presets SET "${presets}" ${n}
       "{\"name\": \"${preset}\", \"cacheVariables\": ${cache}}")
     toolchain_packages(used ${source} ${preset} "${toolchain}")
-    foreach(package IN LISTS used)
+    foreach(package IN LISTS used used_sources)
       string(MAKE_C_IDENTIFIER "${package}" id)
-      list(APPEND packages "${package}")
       list(APPEND served_${id} "\"${preset}\"")
     endforeach()
+    list(APPEND packages ${used})
+    list(APPEND sources ${used_sources})
   endwhile()
   list(REMOVE_DUPLICATES packages)
   list(SORT packages)
@@ -254,6 +265,32 @@ function(greet_provenance file release source commit epoch url repository previo
       "{\"name\": \"${name}\", \"uri\": \"pkg:deb/debian/${purl_name}@${encoded}?arch=${arch}\",
         \"digest\": {\"sha256\": \"${sha256}\"},
         \"annotations\": {\"version\": \"${version}\", \"architecture\": \"${arch}\",
+        \"presets\": [${served}]}}")
+  endforeach()
+
+  # NSIS, built here from Debian's source (win/build-nsis.sh), by the .dsc
+  # kept beside it, which names every file of that source with its SHA-256.
+  list(REMOVE_DUPLICATES sources)
+  foreach(built IN LISTS sources)
+    string(REPLACE "|" ";" fields "${built}")
+    list(GET fields 0 name)
+    list(GET fields 1 version)
+    greet_nsis_dir(nsis)
+    set(dsc "${nsis}/${name}.dsc")
+    file(STRINGS "${dsc}" kept REGEX "^Version: ")
+    if(NOT kept STREQUAL "Version: ${version}")
+      message(FATAL_ERROR "provenance: the SBOMs name ${name} ${version}, and ${dsc} is of "
+        "${kept}: it was built again since")
+    endif()
+    file(SHA256 "${dsc}" hash)
+    greet_purl_encode(encoded "${version}")
+    string(MAKE_C_IDENTIFIER "${built}" id)
+    list(JOIN served_${id} ", " served)
+    string(JSON n LENGTH "${dependencies}")
+    string(JSON dependencies SET "${dependencies}" ${n}
+      "{\"name\": \"${name}_${version}.dsc\", \"uri\": \"pkg:deb/debian/${name}@${encoded}?arch=source\",
+        \"digest\": {\"sha256\": \"${hash}\"},
+        \"annotations\": {\"version\": \"${version}\", \"architecture\": \"source\",
         \"presets\": [${served}]}}")
   endforeach()
 
