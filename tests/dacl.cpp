@@ -24,13 +24,14 @@ wmain(int argc, wchar_t **argv)
 	    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 	DWORD size = 0;
 	GetFileSecurityW(argv[1], wanted, nullptr, 0, &size);
-	auto *sd = static_cast<PSECURITY_DESCRIPTOR>(LocalAlloc(LMEM_FIXED, size));
+	auto *sd =
+	    static_cast<PSECURITY_DESCRIPTOR>(LocalAlloc(LMEM_FIXED, size));
 	wchar_t *text = nullptr;
 	if (sd == nullptr ||
 	    GetFileSecurityW(argv[1], wanted, sd, size, &size) == FALSE ||
 	    ConvertSecurityDescriptorToStringSecurityDescriptorW(
 		sd, SDDL_REVISION_1, wanted, &text, nullptr) == FALSE) {
-		std::fprintf(stderr, "dacl: error %lu\n", GetLastError());
+		(void)std::fprintf(stderr, "dacl: error %lu\n", GetLastError());
 		return 1;
 	}
 	std::printf("%ls\n", text);

@@ -593,9 +593,14 @@ def removal_fails(setup):
 
 
 def rights(setup, folder):
-    """FOLDER's owner and access list, as Windows reads them back, in SDDL."""
-    p = setup.wine.run(setup.wine.windows(setup.opts.dacl), folder)
-    if p.returncode:
+    """FOLDER's owner and access list, as Windows reads them back, in SDDL.
+    A run that wrote nothing is tried again, as on a loaded machine wine
+    has failed to start a program."""
+    for _ in range(3):
+        p = setup.wine.run(setup.wine.windows(setup.opts.dacl), folder)
+        if p.stdout:
+            break
+    if p.returncode or not p.stdout.strip():
         setup.problems.append(f"the rights of {folder} cannot be read: {p.stderr!r}")
     return p.stdout.decode().strip()
 

@@ -31,9 +31,9 @@ mark(HMODULE self, const wchar_t *suffix)
 	wchar_t marker[MAX_PATH + 16] = L"C:\\";
 	lstrcatW(marker, name);
 	lstrcatW(marker, suffix);
-	const HANDLE f = CreateFileW(marker, GENERIC_WRITE, 0, nullptr,
-				     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-				     nullptr);
+	const HANDLE f =
+	    CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+			FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (f != INVALID_HANDLE_VALUE)
 		CloseHandle(f);
 }
