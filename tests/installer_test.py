@@ -617,9 +617,9 @@ def guarded_folders(setup):
     rights and its bin folder's, read back, let Everyone in nowhere; so
     for the current user outside the profile. The uninstaller's copy,
     which deletes the folder, runs from a folder made so too. Where this
-    is root: a folder there of another user's is refused with 4 and left
-    as it was, and one whose rights setup changed gets them back when
-    setup cannot finish (5)."""
+    is root: a folder there of another user's, or one in a folder of
+    another user's, is refused with 4 and left as it was, and one whose
+    rights setup changed gets them back when setup cannot finish (5)."""
     wine = setup.wine
     temp = wine.host(wine.run("cmd", "/c", "echo %TEMP%").stdout.decode().strip())
     # (what, scope, folder, made beforehand)
@@ -658,17 +658,22 @@ def guarded_folders(setup):
         print("NSIS: guarded_folders: another user's folder, and rights put back, not run, "
               "as this is not root with chattr")
         return
-    theirs = r"C:\Theirs\greet"
-    os.makedirs(wine.host(theirs))
-    os.chown(wine.host(theirs), 4321, 4321)
-    os.chmod(wine.host(theirs), 0o777)
-    for scope in ("/ALLUSERS", "/CURRENTUSER"):
-        was = rights(setup, theirs), as_it_was(setup, theirs)
-        setup.install(scope, f"/D={theirs}", status=4)
-        unchanged(setup, f"{scope} into another user's folder", was[1], theirs)
-        if rights(setup, theirs) != was[0]:
-            setup.problems.append(f"{scope} into another user's folder: its rights are "
-                                  f"{rights(setup, theirs)}, were {was[0]}")
+    # (what, the folder given, the folder of another user's)
+    theirs = [("another user's folder", r"C:\Theirs\greet", r"C:\Theirs\greet"),
+              ("a folder in another user's", r"C:\TheirTools\greet", r"C:\TheirTools")]
+    for what, given, owned in theirs:
+        os.makedirs(wine.host(owned))
+        os.chown(wine.host(owned), 4321, 4321)
+        os.chmod(wine.host(owned), 0o777)
+        for scope in ("/ALLUSERS", "/CURRENTUSER"):
+            was = rights(setup, owned), as_it_was(setup, owned)
+            setup.install(scope, f"/D={given}", status=4)
+            unchanged(setup, f"{scope} into {what}", was[1], owned)
+            if rights(setup, owned) != was[0]:
+                setup.problems.append(f"{scope} into {what}: its rights are "
+                                      f"{rights(setup, owned)}, were {was[0]}")
+            if given != owned and os.path.exists(wine.host(given)):
+                setup.problems.append(f"{scope} into {what}: made {given}")
     half = r"C:\Half\greet"
     locked = wine.host(half + r"\share\doc\greet")
     os.makedirs(locked)
