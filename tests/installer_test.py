@@ -568,18 +568,19 @@ def refused_folders(setup):
 
 
 def removal_fails(setup):
-    """Another greet whose files cannot be moved (its bin folder made
-    immutable), once setup has written and registered this one in another
-    folder: setup says 2 and puts back what it had replaced, the
-    registration of that greet above all, which it had taken over, and
-    leaves nothing in the new folder. It needs root, and is said not to
-    have run without."""
+    """Another greet whose files cannot all be moved (the folder of its
+    documents made immutable, so that its greet.exe, which comes first,
+    is moved and must be put back), once setup has written and registered
+    this one in another folder: setup says 2 and puts back what it had
+    replaced, the registration of that greet above all, which it had taken
+    over, and that greet's files, and leaves nothing in the new folder. It
+    needs root, and is said not to have run without."""
     if os.geteuid() != 0 or not shutil.which("chattr"):
         print("NSIS: removal_fails: not run, as this is not root with chattr")
         return
     mine, other = r"C:\My Tools\greet", r"C:\Other Place\greet"
     setup.install(f"/D={mine}")
-    locked = setup.wine.host(setup.bin(mine))
+    locked = os.path.join(setup.wine.host(mine), *setup.opts.doc.split("/"))
     before = as_it_was(setup, mine, other)
     run("chattr", "+i", locked)
     try:
