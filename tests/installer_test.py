@@ -715,6 +715,10 @@ def others_not_run(setup):
                 os.chmod(d, 0o777)
         setup.install("/ALLUSERS", *([f"/D={given}"] if given else []))
         setup.whole("HKLM", given or folder, when=f"over {what}")
+        # Replaced in place, the folder open to everyone is the administrators' now.
+        if everyone and not given and open_to_everyone(setup, folder):
+            setup.problems.append(f"over {what}: {folder} still lets Everyone in: "
+                                  f"{rights(setup, folder)}")
         if given:
             setup.gone("HKLM" if scope == "/ALLUSERS" else "HKCU", folder, f"over {what}")
         if os.path.exists(ran):
