@@ -56,12 +56,14 @@ import re
 import shutil
 import subprocess
 import sys
+import tarfile
 import tempfile
 import threading
 import time
 
-from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, add_subkey,
-                    blocks, preset_passphrases, report, run, signing_env, wait_for)
+from shared import (ANCHOR, CONTACT, REFRESHED, RELEASE_URL, ROOT, SOURCE_URL, UNLOCKED,
+                    add_subkey, blocks, fingerprints, preset_passphrases, report, run,
+                    signing_env, wait_for)
 
 SCRIPT = os.path.join(ROOT, "cmake", "scripts", "repositories.cmake")
 # What the roots hold besides apt: what the README's commands run, and dnf.
@@ -265,7 +267,8 @@ def next_release(tree, previous, env, tmp):
     """TREE with its version's last number bumped and committed later,
     built, published into the repositories of the release folder PREVIOUS
     and signed, as the next release's step would, by env's
-    GREET_SIGNING_KEY: (its folder, its version, its tree)."""
+    GREET_SIGNING_KEY (and GREET_RETIRING_KEY): (its folder, its version,
+    its tree)."""
     with open(os.path.join(tree, "CMakeLists.txt")) as f:
         version = re.search(r"VERSION (\d+\.\d+\.)(\d+)", f.read())
     new = f"{version[1]}{int(version[2]) + 1}"
@@ -296,9 +299,14 @@ def next_release(tree, previous, env, tmp):
     for path in glob.glob(os.path.join(bumped, "build", "release", "packages", "*.[dr][ep][bm]")):
         shutil.copy(path, folder)
     key = env["GREET_SIGNING_KEY"]
-    with open(os.path.join(folder, "greet-signing-key.asc"), "w") as f:
-        f.write(run("gpg", "--batch", "--armor", "--export", key.rstrip("!"), env=env))
     publish(folder, epoch, env, previous=previous)
+    # The key as the release step publishes it: the keyring apt is given,
+    # armored.
+    home = tempfile.mkdtemp(dir=tmp)
+    run("gpg", "--homedir", home, "--batch", "--quiet", "--import",
+        os.path.join(folder, "apt", "greet-archive-keyring.gpg"))
+    with open(os.path.join(folder, "greet-signing-key.asc"), "w") as f:
+        f.write(run("gpg", "--homedir", home, "--batch", "--armor", "--export"))
     # The list the next release checks this one by, as the release step signs it.
     names = sorted(n for n in tree_bytes(folder) if n not in REFRESHED)
     with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
@@ -311,46 +319,94 @@ def next_release(tree, previous, env, tmp):
 
 
 class History:
-    """Three releases as a rotation of the signing subkey makes them: the
-    first, RELEASE, signed by the subkey A that the key was made with; the
-    second signed by A, whose keyring packages already hold a new signing
-    subkey B; the third signed by B alone. B stands for a subkey made a year
-    after A, by the same recipe: it outlives A by a year. SITE serves
-    them."""
+    """Four releases as RELEASING.md's change of signing subkey makes them:
+    the first, RELEASE, signed by the subkey A that the key was made with;
+    the second signed by A, whose keyring packages already hold a new
+    signing subkey B; the third signed by B, with A beside it on the
+    repositories' metadata and signing the .rpm packages (the overlap); the
+    fourth once A is retired, revoked and so left out of the key, signed by
+    B alone. B stands for a subkey made a year after A, by the same recipe:
+    it outlives A by a year. Each release is (folder, version, the signing
+    environment its publisher refreshes it with). SITE serves them. The
+    signing environment from before the retirement is also what a thief of
+    A would have: stolen."""
 
     def __init__(self, tree, release, keys, site, tmp):
         self.tree, self.site, self.tmp = tree, site, tmp
         home = os.path.join(tmp, "gnupg")
         shutil.copytree(keys["gnupghome"], home, ignore=shutil.ignore_patterns("S.*"))
-        self.env = {**signing_env(keys)[0], "GNUPGHOME": home}
-        preset_passphrases(self.env)
+        before = {**signing_env(keys)[0], "GNUPGHOME": home}
+        preset_passphrases(before)
         self.a = keys["key"]
-        self.b = add_subkey(self.env, "sign", "3y") + "!"
-        second = next_release(tree, release, {**self.env, "GREET_SIGNING_KEY": self.a}, tmp)
-        third = next_release(second[2], second[0], {**self.env, "GREET_SIGNING_KEY": self.b},
-                             tmp)
+        self.b = add_subkey(before, "sign", "3y") + "!"
+        signed_a = {**before, "GREET_SIGNING_KEY": self.a}
+        overlap = {**before, "GREET_SIGNING_KEY": self.b, "GREET_RETIRING_KEY": self.a}
+        second = next_release(tree, release, signed_a, tmp)
+        third = next_release(second[2], second[0], overlap, tmp)
+        self.stolen = {**before, "GNUPGHOME": os.path.join(tmp, "stolen")}
+        shutil.copytree(home, self.stolen["GNUPGHOME"], ignore=shutil.ignore_patterns("S.*"))
+        preset_passphrases(self.stolen)
+        retired = {**before, "GNUPGHOME": os.path.join(tmp, "retired")}
+        shutil.copytree(home, retired["GNUPGHOME"], ignore=shutil.ignore_patterns("S.*"))
+        preset_passphrases(retired)
+        revoke(retired, self.a)
+        after = {**retired, "GREET_SIGNING_KEY": self.b}
+        fourth = next_release(third[2], third[0], after, tmp)
         with open(os.path.join(tree, "CMakeLists.txt")) as f:
             first = re.search(r"VERSION (\d+\.\d+\.\d+)", f.read())[1]
-        self.releases = [(release, first, self.a), second[:2] + (self.a,),
-                         third[:2] + (self.b,)]
-        listing = run("gpg", "--batch", "--with-colons", "--list-keys", env=self.env)
-        expires = re.search(r"^sub:[^:]*:[^:]*:[^:]*:[^:]*:[^:]*:(\d+):[^\n]*\nfpr:+"
-                            + self.a.rstrip("!") + ":", listing, re.M)
-        # A day after A has expired, when only B can sign.
-        self.later = int(expires[1]) + 86400
+        self.releases = [(release, first, signed_a), second[:2] + (signed_a,),
+                         third[:2] + (overlap,), fourth[:2] + (after,)]
+        listing = run("gpg", "--batch", "--with-colons", "--list-keys", env=before)
+        made, expires = re.search(r"^sub:[^:]*:[^:]*:[^:]*:[^:]*:(\d+):(\d+):[^\n]*\nfpr:+"
+                                  + self.a.rstrip("!") + ":", listing, re.M).groups()
+        # What a thief of A signs is dated a second after A was made, when
+        # it was greet's; a day after A would have expired, only B signs.
+        self.a_made, self.later = int(made) + 1, int(expires) + 86400
 
-    def refreshed(self, folder, key, at=None):
+    def refreshed(self, folder, env, at=None):
         """A copy of the release FOLDER whose metadata the publisher has
-        signed again with KEY, as RELEASING.md says, with the clock at AT."""
+        signed again as RELEASING.md says, in the signing environment ENV,
+        with the clock at AT."""
         copy = os.path.join(self.tmp, f"served-{os.path.basename(folder)}-{at or 'now'}")
         shutil.rmtree(copy, ignore_errors=True)
         shutil.copytree(folder, copy, symlinks=True)
         command = blocks("docs/RELEASING.md", "Refreshing the repositories")[0]
-        command = command.replace("<subkey fingerprint>!", key).replace(
+        command = command.replace("<subkey fingerprint>!", env["GREET_SIGNING_KEY"]).replace(
             "<the published release folder>", copy)
         clock = ["faketime", f"@{at}"] if at else []
-        run(*clock, "bash", "-ec", command, cwd=self.tree, env=self.env)
+        run(*clock, "bash", "-ec", command, cwd=self.tree,
+            env={k: v for k, v in env.items() if k != "GREET_SIGNING_KEY"})
         return copy
+
+    def forged(self, folder, name, change):
+        """A copy of the release FOLDER with its file NAME changed by CHANGE
+        (bytes to bytes) and signed by the thief of A, as NAME.asc beside it
+        or, for apt's Release, as InRelease, dated back to when A was greet's."""
+        copy = os.path.join(self.tmp, "forged-" + os.path.basename(name))
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(folder, copy, symlinks=True)
+        path = os.path.join(copy, name)
+        with open(path, "rb") as f:
+            data = change(f.read())
+        with open(path, "wb") as f:
+            f.write(data)
+        how = (["--clearsign", "--output", os.path.join(os.path.dirname(path), "InRelease")]
+               if name.endswith("/Release") else ["--armor", "--detach-sign", "--output",
+                                                   path + ".asc"])
+        run("gpg", "--batch", "--yes", "--local-user", self.a,
+            f"--faked-system-time={self.a_made}!", *how, path, env=self.stolen)
+        return copy
+
+
+def revoke(env, subkey):
+    """SUBKEY revoked, for no reason given, by the primary key of ENV's
+    GNUPGHOME, as RELEASING.md retires a subkey."""
+    fingerprint = subkey.rstrip("!")
+    listing = run("gpg", "--batch", "--with-colons", "--list-keys", env=env)
+    subkeys = re.findall(r"^sub:[^\n]*\nfpr:+([0-9A-F]+):", listing, re.M)
+    answers = f"key {subkeys.index(fingerprint) + 1}\nrevkey\ny\n0\n\ny\nsave\n"
+    run(*UNLOCKED, "--command-fd", "0", "--edit-key", fingerprints(env)[0], input=answers,
+        env=env)
 
 
 def readme_block(kind):
@@ -395,20 +451,20 @@ def refused(root, script, said, what, log, answers="", at=None):
     return []
 
 
-def upgraded(root, history, script, package_query, what, log, since=1):
-    """Through each release of HISTORY from the one at SINCE on, as its
-    publisher serves it, SCRIPT in ROOT must bring its version of greet,
-    with no warning or question; then, with the clock a day past the first
-    subkey's expiry, the same SCRIPT must pass on the last release, signed
-    again then by the second."""
+def upgraded(root, history, script, package_query, what, log, steps=(1, 2, 3), answers=""):
+    """Through each release of HISTORY at STEPS, as its publisher serves
+    it, SCRIPT in ROOT must bring its version of greet, with no warning or
+    question; then, with the clock a day past the first subkey's expiry,
+    the same SCRIPT must pass on the last release, signed again then by the
+    second."""
     problems = []
-    steps = [(folder, version, key, None) for folder, version, key in history.releases[since:]]
-    folder, version, key = history.releases[-1]
-    steps.append((folder, version, key, history.later))
-    for folder, version, key, at in steps:
+    timeline = [history.releases[i] + (None,) for i in steps]
+    if steps[-1] == len(history.releases) - 1:
+        timeline.append(history.releases[-1] + (history.later,))
+    for folder, version, env, at in timeline:
         step = f"{what}, to {version}" + (" past the first subkey's expiry" if at else "")
-        history.site.show(history.refreshed(folder, key, at))
-        status, out = chroot(root, script, at=at)
+        history.site.show(history.refreshed(folder, env, at))
+        status, out = chroot(root, script, answers, at=at)
         log(step, out)
         got = chroot(root, package_query)[1]
         if status or got != version or warnings(out) or "Importing GPG key" in out:
@@ -418,29 +474,66 @@ def upgraded(root, history, script, package_query, what, log, since=1):
     return problems
 
 
+def installed_at_first(roots, history, readme, log, what, prepare=lambda root: root,
+                       answers=""):
+    """A root set up by the README's commands README while the first
+    release is served: (root, problems, what they said)."""
+    first, version, env = history.releases[0]
+    history.site.show(history.refreshed(first, env))
+    root = anchored(prepare(roots.new()), history.tree)
+    status, out = chroot(root, readme, answers)
+    log(what, out)
+    if status or warnings(out):
+        return root, [f"{what}: the README's commands fail, status {status}:\n{out[-3000:]}"], out
+    return root, greet_problems(root, what), out
+
+
+def subkeys(keyring):
+    """The subkeys' fingerprints in the certificate file KEYRING."""
+    return re.findall(r"^sub:[^\n]*\nfpr:+([0-9A-F]+):", run(
+        "gpg", "--show-keys", "--with-colons", keyring), re.M)
+
+
 def apt_problems(roots, history, log):
-    problems = []
     site = history.site
     apt = readme_block("apt-get")
-    first, version, key = history.releases[0]
-    site.show(history.refreshed(first, key))
-    root = anchored(roots.new(), history.tree)
-    status, out = chroot(root, apt)
-    log("apt install", out)
-    if status or warnings(out):
-        return [f"the README's apt commands fail, status {status}:\n{out[-3000:]}"]
-    problems += greet_problems(root, "installed by apt")
+    upgrade = "apt-get update && apt-get upgrade -y"
     query = "dpkg-query -W -f='${Version}' greet"
-    problems += upgraded(root, history, "apt-get update && apt-get upgrade -y", query,
-                         "apt-get upgrade", log)
-    keyring = run("gpg", "--show-keys", "--with-colons", os.path.join(
-        root, "usr", "share", "keyrings", "greet-archive-keyring.gpg"))
-    if history.b.rstrip("!") not in keyring:
-        problems.append("the keyring package has not brought the new subkey")
+    root, problems, _ = installed_at_first(roots, history, apt, log, "apt install")
+    if problems:
+        return problems
+    problems += upgraded(root, history, upgrade, query, "apt-get upgrade", log)
+    held = subkeys(os.path.join(root, "usr", "share", "keyrings", "greet-archive-keyring.gpg"))
+    if history.b.rstrip("!") not in held or history.a.rstrip("!") in held:
+        problems.append(f"the keyring package holds {held}: not the new subkey alone")
+
+    # A machine that skips the release that brought the new subkey.
+    root, p, _ = installed_at_first(roots, history, apt, log, "apt install, to skip one")
+    problems += p or upgraded(root, history, upgrade, query, "apt-get upgrade, skipping one",
+                              log, steps=(2, 3))
+
+    # One not upgraded since before the change: apt says why and goes on
+    # with what it had, as the README says; its recovery is the README's.
+    root, p, _ = installed_at_first(roots, history, apt, log, "apt install, to skip all")
+    problems += p
+    last, version, env = history.releases[-1]
+    site.show(history.refreshed(last, env))
+    status, out = chroot(root, upgrade)
+    log("apt-get upgrade, past the change", out)
+    if status or "NO_PUBKEY" not in out or chroot(root, query)[1] == version:
+        problems.append(f"apt past the change does not keep to what it had, with status 0 and "
+                        f"NO_PUBKEY, as the README says: status {status}:\n{out[-2000:]}")
+    problems += refused(root, "apt-get update --error-on=any", r"NO_PUBKEY",
+                        "apt-get update --error-on=any, past the change", log)
+    status, out = chroot(root, apt)
+    log("apt, the README's commands again", out)
+    if status or chroot(root, query)[1] != version:
+        problems.append(f"the README's apt commands, run again, do not bring {version}: "
+                        f"status {status}:\n{out[-2000:]}")
+    problems += greet_problems(root, "apt, set up again")
 
     # A Release past its Valid-Until is refused, as a frozen mirror's would
     # be; signed again, it is taken.
-    last, version, key = history.releases[-1]
     with open(os.path.join(last, "apt", "dists", "stable", "Release")) as f:
         until = re.search(r"^Valid-Until: (.*)$", f.read(), re.M)[1]
     stale = int(datetime.datetime.strptime(until, "%a, %d %b %Y %H:%M:%S UTC").replace(
@@ -449,13 +542,13 @@ def apt_problems(roots, history, log):
     root = set_up_by_hand(roots, last, os.path.join(last, "apt", "greet-archive-keyring.gpg"))
     problems += refused(root, "apt-get update", r"is expired \(invalid since",
                         "apt, a Release past its Valid-Until", log, at=stale)
-    site.show(history.refreshed(last, key, stale))
+    site.show(history.refreshed(last, env, stale))
     status, out = chroot(root, "apt-get update", at=stale)
     log("apt, the same Release signed again", out)
     if status or warnings(out):
         problems.append(f"apt refuses the refreshed Release, status {status}:\n{out[-3000:]}")
 
-    served = history.refreshed(last, key)
+    served = history.refreshed(last, env)
     deb = os.path.relpath(glob.glob(os.path.join(served, "apt", "pool", "*", "*", "greet",
                                                  f"*_{version}_amd64.deb"))[0], served)
     site.show(flipped(served, deb, roots.tmp))
@@ -468,6 +561,13 @@ def apt_problems(roots, history, log):
     site.show(flipped(served, "apt/dists/stable/InRelease", roots.tmp, at))
     problems += refused(anchored(roots.new(), history.tree), apt, r"BADSIG",
                         "apt, a flipped InRelease", log)
+
+    # The retired subkey, stolen, signing a Release whose checksums are
+    # changed, dated back to when it was greet's.
+    site.show(history.forged(served, "apt/dists/stable/Release",
+                             lambda data: data.replace(b"SHA256:\n ", b"SHA256:\n 0", 1)))
+    problems += refused(anchored(roots.new(), history.tree), apt, r"NO_PUBKEY",
+                        "apt, a Release signed by the retired subkey", log)
 
     site.show(served)
     for what, keyring in (("apt, no keyring", None),
@@ -507,10 +607,9 @@ def glibc_package(tmp, rpm):
     return glob.glob(os.path.join(top, "*", "*.rpm"))[0]
 
 
-def dnf_root(roots, stub):
-    """A clean root as an rpm system would be for dnf: its repository
+def dnf_root(root, stub):
+    """ROOT, a clean root, as an rpm system would be for dnf: its repository
     folder, and its C library in the rpm database."""
-    root = roots.new()
     os.makedirs(os.path.join(root, "etc", "yum.repos.d"))
     # dnf-plugins-core's local plugin, which an rpm system lacks, would fail
     # on a repository of its own that is not there.
@@ -523,12 +622,10 @@ def dnf_root(roots, stub):
     return root
 
 
-def signing_subkey(certificate, tmp):
-    """The fingerprint under the [S] line of gpg --show-keys
+def signing_subkey(certificate):
+    """The fingerprint under the first [S] line of gpg --show-keys
     --with-subkey-fingerprint, as the README has a reader run it."""
-    home = tempfile.mkdtemp(dir=tmp)
-    listing = run("gpg", "--homedir", home, "--show-keys", "--with-subkey-fingerprint",
-                  certificate)
+    listing = run("gpg", "--show-keys", "--with-subkey-fingerprint", certificate)
     return re.search(r"^sub .*\[S\].*\n\s+([0-9A-F]+)$", listing, re.M)[1]
 
 
@@ -539,26 +636,19 @@ def rpm_keeps_keys(root):
 
 
 def dnf_problems(roots, history, log):
-    problems = []
     site = history.site
     dnf = readme_block("dnf")
-    first, version, key = history.releases[0]
-    served = history.refreshed(first, key)
+    first, version, env = history.releases[0]
+    served = history.refreshed(first, env)
     site.show(served)
     stub = glibc_package(roots.tmp, glob.glob(os.path.join(served, "rpm", "greet-*.x86_64.rpm"))[0])
     # dnf asks before it trusts the key for the metadata: the user's yes.
     yes = "y\n" * 5
-    root = anchored(dnf_root(roots, stub), history.tree)
-    status, out = chroot(root, dnf, yes)
-    log("dnf install", out)
-    if status or "Importing GPG key" not in out:
-        return [f"the README's dnf commands fail, status {status}:\n{out[-3000:]}"]
-    # The fingerprint dnf asks about is the one the README says to compare.
-    shown = re.search(r"Fingerprint: ([0-9A-F ]+)\n", out)
-    signing = signing_subkey(os.path.join(served, "greet-signing-key.asc"), roots.tmp)
-    if not shown or shown[1].replace(" ", "") != signing:
-        problems.append(f"dnf asks to trust {shown and shown[1]}, not the [S] subkey {signing}")
-    problems += greet_problems(root, "installed by dnf")
+    root, problems, out = installed_at_first(roots, history, dnf, log, "dnf install",
+                                             lambda root: dnf_root(root, stub), yes)
+    if problems:
+        return problems
+    problems += shown_problems(out, "dnf install", served)
     status, out = chroot(root, "rm -rf /tmp/got && dnf download --destdir /tmp/got greet && "
                          "rpm -K /tmp/got/*.rpm")
     log("dnf download, rpm -K", out)
@@ -567,70 +657,183 @@ def dnf_problems(roots, history, log):
 
     upgrade = "dnf upgrade --refresh -y"
     query = "rpm -q --qf '%{VERSION}' greet"
-    if rpm_keeps_keys(root):
-        # The second release brings the new subkey in greet-release; this rpm
-        # cannot take it into the key it has, which the README says, with
-        # what to do once.
-        second, version, key = history.releases[1]
-        site.show(history.refreshed(second, key))
-        status, out = chroot(root, upgrade)
-        log("dnf upgrade --refresh, to the second release", out)
-        last, version, key = history.releases[-1]
-        site.show(history.refreshed(last, key))
-        p = refused(root, upgrade, r"GPG check FAILED", "dnf upgrade, before 6.0, after a "
-                    "rotation", log)
-        if status or p:
-            problems.append(f"rpm before 6.0 does not take the rotation as the README says:\n"
-                            f"{out[-2000:]}\n{p}")
-        remedy = [b for b in blocks("README.md", "Installing from greet's repositories")
-                  if "rpm -e" in b][0].replace(ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
-        status, out = chroot(root, remedy)
-        log("rpm before 6.0, its copy of the key replaced", out)
-        if status:
-            problems.append(f"the README's replacement of rpm's key fails:\n{out}")
-        problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log, 2)
-    else:
+    last = len(history.releases) - 1
+    if not rpm_keeps_keys(root):
         problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log)
+    else:
+        # Through the overlap unattended; then this rpm cannot take the new
+        # subkey into the key it has, which the README says, with what to do.
+        problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log,
+                             steps=(1, 2))
+        problems += recovered(root, history, upgrade, r"GPG check FAILED",
+                              "dnf upgrade, before 6.0, after the change", log)
+        problems += upgraded(root, history, upgrade, query, "dnf upgrade --refresh", log,
+                             steps=(last,))
+
+        # One that skips the release that brought the new subkey.
+        skipping, p, _ = installed_at_first(roots, history, dnf, log, "dnf install, to skip one",
+                                         lambda root: dnf_root(root, stub), yes)
+        problems += p or upgraded(skipping, history, upgrade, query,
+                                  "dnf upgrade --refresh, skipping one", log, steps=(2,))
+    # One not upgraded since before the change.
+    stranded, p, _ = installed_at_first(roots, history, dnf, log, "dnf install, to skip all",
+                                     lambda root: dnf_root(root, stub), yes)
+    problems += p or recovered(stranded, history, upgrade,
+                               r"repomd.xml GPG signature verification error",
+                               "dnf upgrade, past the change", log)
 
     # A repomd.xml not as signed, in an upgrade: greet.repo, as greet-release
     # installs it, does not let dnf skip the repository and succeed.
-    last, version, key = history.releases[-1]
-    served = history.refreshed(last, key)
+    folder, version, env = history.releases[-1]
+    served = history.refreshed(folder, env)
     with open(os.path.join(served, "rpm", "repodata", "repomd.xml"), "rb") as f:
         at = f.read().index(b"<revision>") + 10
     site.show(flipped(served, "rpm/repodata/repomd.xml", roots.tmp, at))
     problems += refused(root, upgrade, r"repomd.xml GPG signature verification error",
                         "dnf upgrade, a flipped repomd.xml", log)
+    # The same, signed by the retired subkey, stolen, dated back to when it
+    # was greet's.
+    site.show(history.forged(served, "rpm/repodata/repomd.xml",
+                             lambda data: data.replace(b"<revision>", b"<revision>1", 1)))
+    problems += refused(root, upgrade, r"repomd.xml GPG signature verification error",
+                        "dnf upgrade, a repomd.xml signed by the retired subkey", log)
     site.show(served)
     repo = "curl -fsSLo /etc/yum.repos.d/greet.repo " + RELEASE_URL + "/rpm/greet.repo"
-    problems += refused(dnf_root(roots, stub), f"{repo}\nsed -i /^gpgkey=/d /etc/yum.repos.d/greet.repo\n"
+    problems += refused(dnf_root(roots.new(), stub), f"{repo}\nsed -i /^gpgkey=/d /etc/yum.repos.d/greet.repo\n"
                         "dnf --refresh makecache", r"repomd.xml GPG signature verification error",
                         "dnf, no key", log, yes)
     return problems
 
 
-def old_release_problems(history, tmp):
-    """The README's checks of a download, as typed, on the first release's
-    folder with the last release's key, a day past the first subkey's
-    expiry: every earlier release stays checkable."""
-    first, last = history.releases[0][0], history.releases[-1][0]
-    folder = os.path.join(tmp, "old-release")
+def shown_problems(out, what, served):
+    """Unless the fingerprint that dnf asked to trust in WHAT, which said
+    OUT, is the first [S] subkey of SERVED's key, as the README says."""
+    shown = re.findall(r"Fingerprint: ([0-9A-F ]+)\n", out)
+    signing = signing_subkey(os.path.join(served, "greet-signing-key.asc"))
+    if not shown or shown[-1].replace(" ", "") != signing:
+        return [f"{what}: dnf asks to trust {shown[-1:]}, not the first [S] subkey {signing}"]
+    return []
+
+
+def recovered(root, history, upgrade, said, what, log):
+    """With the last release served, UPGRADE in ROOT must fail, saying
+    SAID; the README's replacement of dnf's key, as typed, must then bring
+    that release, dnf asking to trust the first [S] subkey of its key."""
+    folder, version, env = history.releases[-1]
+    served = history.refreshed(folder, env)
+    history.site.show(served)
+    problems = refused(root, upgrade, said, what, log)
+    remedy = [b for b in blocks("README.md", "When the developers change the signing subkey")
+              if "rpm -e" in b][0].replace("<release-url>", RELEASE_URL).replace(
+                  ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
+    status, out = chroot(root, remedy, "y\n" * 5)
+    log(f"{what}, the README's replacement of dnf's key", out)
+    got = chroot(root, "rpm -q --qf '%{VERSION}' greet")[1]
+    if status or got != version:
+        problems.append(f"{what}: the README's replacement of dnf's key, status {status}, "
+                        f"brings greet {got}, not {version}:\n{out[-3000:]}")
+    problems += shown_problems(out, f"{what}, replaced", served)
+    return problems
+
+
+def reader_run(block, cwd, home, at=None):
+    """(status, output) of the README's BLOCK as a reader types it in CWD,
+    with greet's SIGNING-KEY-FINGERPRINT from this tree, and the clock at
+    AT if given."""
+    clock = ["faketime", f"@{at}"] if at else []
+    p = subprocess.run([*clock, "bash", "-ec", block.replace(ANCHOR, os.path.join(
+        ROOT, "SIGNING-KEY-FINGERPRINT"))], cwd=cwd, capture_output=True, text=True,
+        env={"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"})
+    return p.returncode, p.stdout + p.stderr
+
+
+def earlier_problems(history, tmp):
+    """The README's check of an earlier release, as typed, on the first
+    release's folder, signed by the subkey since retired, with the newest
+    release's files in it, a day past the retired subkey's expiry: it
+    passes, and refuses that folder with one byte flipped; the first
+    release's own signature, checked with the newest key, is refused."""
+    (first, version, _), last = history.releases[0], history.releases[-1][0]
+    home = tempfile.mkdtemp(dir=tmp)
+    anchor, signed = blocks("README.md", "Verifying a download")[:2]
+    earlier = blocks("README.md", "Checking an earlier release")[0].replace("<version>", version)
+    folder = os.path.join(tmp, "earlier")
     shutil.copytree(first, folder, symlinks=True)
-    shutil.copy(os.path.join(last, "greet-signing-key.asc"), folder)
+    newest = os.path.join(folder, "newest")
+    for name in ("greet-signing-key.asc", "SHA256SUMS", "SHA256SUMS.asc",
+                 f"earlier/{version}/SHA256SUMS"):
+        os.makedirs(os.path.dirname(os.path.join(newest, name)), exist_ok=True)
+        shutil.copy(os.path.join(last, name), os.path.join(newest, name))
+    problems = []
+    for block, cwd in ((anchor, newest), (earlier, folder)):
+        status, out = reader_run(block, cwd, home, history.later)
+        if status:
+            problems.append(f"the first release, checked as the README says with the newest "
+                            f"one's files:\n{block}\n{out}")
+    own = os.path.join(tmp, "earlier-own")
+    shutil.copytree(first, own, symlinks=True)
+    shutil.copy(os.path.join(last, "greet-signing-key.asc"), own)
+    status, out = reader_run(signed, own, home)
+    if not status:
+        problems.append("the first release's own SHA256SUMS.asc, by the retired subkey, passes "
+                        f"the README's check with the newest key:\n{out}")
+    deb = os.path.relpath(glob.glob(os.path.join(first, "*_amd64.deb"))[0], first)
+    changed = flipped(folder, deb, tmp)
+    status, out = reader_run(earlier, changed, home)
+    if not status:
+        problems.append(f"the README's check of an earlier release passes one with a flipped "
+                        f"byte:\n{out}")
+    return problems
+
+
+def retired_problems(history, tmp):
+    """The retired subkey, stolen, signing as greet's, dated back to when
+    it was: a SHA256SUMS that lists a changed .deb, refused by the README's
+    check with the newest key; a source release, refused by uscan set up as
+    PACKAGING.md says, which takes the same signed by the current subkey."""
+    folder, version, env = history.releases[-1]
     home = tempfile.mkdtemp(dir=tmp)
     problems = []
-    anchor, signed = blocks("README.md", "Verifying a download")[:2]
-    # The old release's own key file is not the one checked with: its
-    # hash in the old SHA256SUMS is not the new file's.
-    dearmor, signed = signed.split("\n", 1)
-    for block in (anchor, f"{dearmor}\nrm greet-signing-key.asc\n{signed}"):
-        block = block.replace(ANCHOR, os.path.join(history.tree, "SIGNING-KEY-FINGERPRINT"))
-        p = subprocess.run(["faketime", f"@{history.later}", "bash", "-ec", block], cwd=folder,
-                           capture_output=True, text=True,
-                           env={"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"})
-        if p.returncode:
-            problems.append(f"the first release, checked with the last one's key after the "
-                            f"first subkey's expiry:\n{block}\n{p.stdout}{p.stderr}")
+    deb = os.path.relpath(glob.glob(os.path.join(folder, "*_amd64.deb"))[0], folder)
+    changed = flipped(folder, deb, tmp)
+    with open(os.path.join(changed, deb), "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest().encode()
+    forged = history.forged(changed, "SHA256SUMS", lambda data: re.sub(
+        rb"^\S+(?=  " + re.escape(deb.encode()) + rb"$)", digest, data, flags=re.M))
+    signed = blocks("README.md", "Verifying a download")[1]
+    status, out = reader_run(signed, forged, home)
+    if not status:
+        problems.append(f"the README's check takes a SHA256SUMS signed by the retired subkey:\n"
+                        f"{out}")
+
+    key, watch, check = blocks("docs/PACKAGING.md", "Checking the signature as uscan does")
+    upstream = os.path.join(tmp, "upstream")
+    package = os.path.join(tmp, "uscan", "greet")
+    os.makedirs(os.path.join(package, "debian", "upstream"))
+    os.makedirs(upstream)
+    shutil.copy(os.path.join(folder, "greet-signing-key.asc"), package)
+    with open(os.path.join(package, "debian", "changelog"), "w") as f:
+        f.write(f"greet ({version}-1) unstable; urgency=medium\n\n  * Packaged.\n\n"
+                f" -- {CONTACT}  Sat, 01 Jan 2000 00:00:00 +0000\n")
+    with open(os.path.join(package, "debian", "watch"), "w") as f:
+        f.write(watch.replace("<release URL>", RELEASE_URL))
+    reader_run(key, package, home)
+    tarball = os.path.join(upstream, "greet-99.0.0.tar.gz")
+    with tarfile.open(tarball, "w:gz") as f:
+        f.add(os.path.join(ROOT, "LICENSE"), "greet-99.0.0/LICENSE")
+    history.site.show(upstream)
+    for signer, how, accepted in (
+            (history.stolen, [f"--faked-system-time={history.a_made}!", "--local-user",
+                              history.a], False),
+            (env, ["--local-user", env["GREET_SIGNING_KEY"]], True)):
+        run("gpg", "--batch", "--yes", *how, "--armor", "--detach-sign", tarball, env=signer)
+        for old in glob.glob(os.path.join(tmp, "uscan", "greet[_-]*")):
+            os.remove(old)
+        status, out = reader_run(check, package, home)
+        if accepted == bool(status):
+            problems.append(f"uscan, set up as PACKAGING.md says, "
+                            f"{'refuses' if status else 'takes'} a source release signed by "
+                            f"{'the current' if accepted else 'the retired'} subkey:\n{out}")
     return problems
 
 
@@ -670,7 +873,8 @@ def main():
         history = History(tree, release, keys, Site(tmp), tmp)
         problems += apt_problems(roots, history, log)
         problems += dnf_problems(roots, history, log)
-        problems += old_release_problems(history, tmp)
+        problems += earlier_problems(history, tmp)
+        problems += retired_problems(history, tmp)
         if opts.outputs:
             last = history.releases[-1][0]
             for path in ("apt/greet.sources", "rpm/greet.repo", "apt/dists/stable/InRelease"):

@@ -12,8 +12,15 @@
 #   greet_anchored_key(GPG KEY SOURCE)
 # is fatal unless KEY belongs to the primary key that SOURCE's
 # SIGNING-KEY-FINGERPRINT names.
+#   greet_retiring_key(GPG KEY retiring)
+# sets retiring to GREET_RETIRING_KEY from the environment (empty without
+# it): during a change of signing subkey, the old one, which signs the
+# repositories' metadata beside KEY, and the .rpm packages, so that
+# keyrings that know only it still upgrade. It must be another signing
+# subkey of KEY's certificate, with a "!" after it, that gpg can sign with.
 #   greet_openpgp_certificate(GPG KEY FILE ARMOR|BINARY)
-# writes the whole certificate that holds KEY to FILE, as users fetch it.
+# writes the certificate that holds KEY to FILE, as users fetch it: every
+# subkey but those revoked.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../shared.cmake)
 
@@ -80,14 +87,80 @@ function(greet_anchored_key gpg key source)
   endif()
 endfunction()
 
-# Every subkey, expired ones too, which export-minimal would drop: the
-# newest release's key must still check the oldest release's signatures.
+function(greet_retiring_key gpg key out)
+  set(retiring "$ENV{GREET_RETIRING_KEY}")
+  set(${out} "${retiring}" PARENT_SCOPE)
+  if(retiring STREQUAL "")
+    return()
+  endif()
+  set(said "GREET_RETIRING_KEY ${retiring}")
+  if(key STREQUAL "")
+    message(FATAL_ERROR "${said} is set, but GREET_SIGNING_KEY, the key that replaces it, is not")
+  endif()
+  string(REPLACE "!" "" fingerprint "${retiring}")
+  if(NOT retiring STREQUAL "${fingerprint}!" OR retiring STREQUAL key)
+    message(FATAL_ERROR "${said}: not a subkey's fingerprint with a \"!\" after it, other than "
+      "GREET_SIGNING_KEY's")
+  endif()
+  greet_primary_key("${gpg}" "${key}" primary)
+  greet_primary_key("${gpg}" "${retiring}" theirs)
+  if(NOT theirs STREQUAL primary)
+    message(FATAL_ERROR "${said} belongs to ${theirs}, not to GREET_SIGNING_KEY's primary key "
+      "${primary}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+      ${gpg} --batch --local-user ${retiring} --detach-sign --output - /dev/null
+    OUTPUT_QUIET ERROR_VARIABLE why RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${said}: gpg cannot sign with it:\n${why}")
+  endif()
+endfunction()
+
+# Expired subkeys stay, which export-minimal would drop: a release signed
+# before the expiry still checks. A revoked one goes: gpgv, and uscan with
+# it, take a revoked subkey's signature as good, so a retired subkey must
+# not be in the keys that users check with at all. gpg's export filter
+# drops one subkey per export, so the certificate passes through a
+# throwaway keyring for each.
 function(greet_openpgp_certificate gpg key file form)
+  string(REPLACE "!" "" certificate "${key}")
+  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\nsub:r:[^\n]*\nfpr:+[0-9A-F]+" revoked "${listing}")
+  list(TRANSFORM revoked REPLACE ".*:([0-9A-F]+)$" "\\1")
   set(armor "")
   if(form STREQUAL "ARMOR")
     set(armor --armor)
   endif()
-  string(REPLACE "!" "" certificate "${key}")
-  execute_process(COMMAND ${gpg} --batch ${armor} --export ${certificate}
-    OUTPUT_FILE ${file} COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT revoked)
+    execute_process(COMMAND ${gpg} --batch ${armor} --export ${certificate}
+      OUTPUT_FILE ${file} COMMAND_ERROR_IS_FATAL ANY)
+    return()
+  endif()
+  set(work ${file}.work)
+  file(REMOVE_RECURSE ${work})
+  set(input ${work}/certificate)
+  file(MAKE_DIRECTORY ${work})
+  execute_process(COMMAND ${gpg} --batch --export ${certificate}
+    OUTPUT_FILE ${input} COMMAND_ERROR_IS_FATAL ANY)
+  list(LENGTH revoked left)
+  foreach(subkey IN LISTS revoked)
+    math(EXPR left "${left} - 1")
+    set(home ${work}/${subkey})
+    file(MAKE_DIRECTORY ${home})
+    file(CHMOD ${home} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    execute_process(COMMAND ${gpg} --batch --quiet --homedir ${home} --import ${input}
+      OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    set(output ${home}.gpg)
+    set(form "")
+    if(left EQUAL 0)
+      set(output ${file})
+      set(form ${armor})
+    endif()
+    execute_process(COMMAND ${gpg} --batch --homedir ${home} ${form}
+        --export-filter "drop-subkey=fpr = ${subkey}" --export ${certificate}
+      OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
+    set(input ${output})
+  endforeach()
+  file(REMOVE_RECURSE ${work})
 endfunction()

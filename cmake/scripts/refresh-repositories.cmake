@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The publisher's refresh of a release folder's repositories, between
 # releases, on a schedule of their own (daily, say), with the key that
-# signs releases now:
+# signs releases now (and GREET_RETIRING_KEY while the signing subkey
+# changes, as the release step has it):
 #   GREET_SIGNING_KEY=<subkey>! cmake -DRELEASE=DIR -P cmake/scripts/refresh-repositories.cmake
 # signs apt's Release again, dated now and valid for GREET_VALID_DAYS, and
 # repomd.xml. apt refuses a Release past its Valid-Until, so a mirror that
@@ -28,7 +29,10 @@ if(key STREQUAL "")
   message(FATAL_ERROR "refresh: GREET_SIGNING_KEY is not set: there is nothing to sign with")
 endif()
 greet_anchored_key("${gpg}" "${key}" ${source})
+greet_retiring_key("${gpg}" ${key} retiring)
 greet_sign_metadata(${RELEASE} ${now} ${gpg} ${key} ${time})
 file(STRINGS ${RELEASE}/apt/dists/stable/Release dates REGEX "^(Date|Valid-Until): ")
 list(JOIN dates ", " dates)
-message(STATUS "refresh: ${RELEASE}: ${dates}, signed by ${key}")
+string(REPLACE ";" " and " keys "${key};${retiring}")
+string(REGEX REPLACE " and $" "" keys "${keys}")
+message(STATUS "refresh: ${RELEASE}: ${dates}, signed by ${keys}")

@@ -298,9 +298,14 @@ if(key STREQUAL "")
   string(APPEND unsigned "\n  ${provenance} (no GREET_SIGNING_KEY: its envelope has no signature)"
     "\n  apt/dists/stable/Release, rpm/repodata/repomd.xml (no GREET_SIGNING_KEY)")
 else()
+  greet_retiring_key("${CPACK_GREET_GPG}" ${key} retiring)
+  set(metadata "${key}")
+  if(NOT retiring STREQUAL "")
+    string(APPEND metadata " and ${retiring} (GREET_RETIRING_KEY)")
+  endif()
   string(APPEND signed "\n  ${provenance}: DSSE, OpenPGP by ${key}"
-    "\n  apt/dists/stable/Release: OpenPGP (InRelease, Release.gpg), by ${key}"
-    "\n  rpm/repodata/repomd.xml: OpenPGP (repomd.xml.asc), by ${key}")
+    "\n  apt/dists/stable/Release: OpenPGP (InRelease, Release.gpg), by ${metadata}"
+    "\n  rpm/repodata/repomd.xml: OpenPGP (repomd.xml.asc), by ${metadata}")
 endif()
 if(EXISTS ${release}/SHA256SUMS.asc)
   string(APPEND signed "\n  SHA256SUMS: OpenPGP (SHA256SUMS.asc), by ${key}")

@@ -9,7 +9,8 @@
 # greet.repo), holding the .deb and .rpm files of RELEASE, with a KEY the
 # keyring packages (keyring-packages.cmake), and those of the repositories
 # of the release folder PREVIOUS, if not empty, which
-# greet_previous_release(PREVIOUS GPG KEY) checks first. URL is where
+# greet_previous_release(PREVIOUS GPG KEY) checks first, and earlier/, the
+# SHA256SUMS of PREVIOUS and of every release before it. URL is where
 # the release folder is served. Every time they hold is EPOCH's, and KEY
 # signs at TIME (greet_signing_key), so that the same folder gives the
 # same bytes. Release is valid for GREET_VALID_DAYS after EPOCH; the
@@ -193,15 +194,37 @@ function(greet_repositories release previous url epoch gpg key time)
     message(FATAL_ERROR "release: createrepo_c failed:\n${why}")
   endif()
   greet_sign_metadata(${release} ${epoch} "${gpg}" "${key}" "${time}")
+  greet_earlier_lists(${release} "${previous}")
   if(NOT key STREQUAL "")
     # The keyring apt is given before the keyring package is installed.
     greet_openpgp_certificate(${gpg} ${key} ${apt}/greet-archive-keyring.gpg BINARY)
   endif()
 endfunction()
 
+# Each earlier release's SHA256SUMS, as earlier/<version>/SHA256SUMS, which
+# this release's SHA256SUMS lists: whichever subkey signed an earlier
+# release, and even once that subkey is retired, the newest release's
+# signature vouches for every file of it.
+function(greet_earlier_lists release previous)
+  file(REMOVE_RECURSE ${release}/earlier)
+  if(previous STREQUAL "")
+    return()
+  endif()
+  file(GLOB debs LIST_DIRECTORIES false ${previous}/greet_*.deb)
+  if(NOT debs MATCHES "/greet_([^_/;]+)_[^/;]+\\.deb(;|$)")
+    message(FATAL_ERROR "release: PREVIOUS=${previous} holds no greet .deb to take its version from")
+  endif()
+  if(IS_DIRECTORY ${previous}/earlier)
+    file(COPY ${previous}/earlier DESTINATION ${release})
+  endif()
+  file(COPY ${previous}/SHA256SUMS DESTINATION ${release}/earlier/${CMAKE_MATCH_1})
+endfunction()
+
 # apt's Release of RELEASE's indexes, dated DATE (seconds since 1970) and
 # valid for GREET_VALID_DAYS after it, with InRelease and Release.gpg; and
-# repomd.xml.asc: each signed by KEY at TIME, if there is a KEY.
+# repomd.xml.asc: each signed by KEY at TIME, if there is a KEY, and by
+# GREET_RETIRING_KEY beside it, which keyrings from before a change of
+# subkey hold: apt and dnf take the metadata when one signature is good.
 function(greet_sign_metadata release date gpg key time)
   find_program(apt-ftparchive apt-ftparchive REQUIRED)
   set(stable ${release}/apt/dists/stable)
@@ -232,10 +255,12 @@ function(greet_sign_metadata release date gpg key time)
   string(REPLACE "\nDate: ${date}\n" "\nDate: ${date}\nValid-Until: ${until}\n" text "${text}")
   file(WRITE ${stable}/Release "${text}")
   if(NOT key STREQUAL "")
-    greet_openpgp_clearsign(${gpg} ${key} ${time} ${stable}/Release ${stable}/InRelease)
-    greet_openpgp_sign(${gpg} ${key} ${time} ${stable}/Release)
+    greet_retiring_key(${gpg} ${key} retiring)
+    set(keys ${key} ${retiring})
+    greet_openpgp_clearsign(${gpg} "${keys}" ${time} ${stable}/Release ${stable}/InRelease)
+    greet_openpgp_sign(${gpg} "${keys}" ${time} ${stable}/Release)
     file(RENAME ${stable}/Release.asc ${stable}/Release.gpg)
-    greet_openpgp_sign(${gpg} ${key} ${time} ${release}/rpm/repodata/repomd.xml)
+    greet_openpgp_sign(${gpg} "${keys}" ${time} ${release}/rpm/repodata/repomd.xml)
   endif()
 endfunction()
 
