@@ -19,29 +19,39 @@ the same bytes; the release step, given as the previous release this one,
 or a copy with a package changed, added, or changed and listed anew in
 SHA256SUMS, must stop before it builds, saying why, and leave it whole.
 
-Then three releases, as a rotation of the signing subkey makes them: this
-one, signed by the subkey A the key was made with; a second, this tree
-with its version bumped, built here and published into the same
+Then four releases, as RELEASING.md's change of signing subkey makes
+them: this one, signed by the subkey A the key was made with; a second,
+this tree with its version bumped, built here and published into the same
 repositories, signed by A, whose keyring packages hold a new subkey B; a
-third signed by B alone. Each is served as its publisher serves it,
-signed again by RELEASING.md's refresh. The README's commands, with the
-fingerprint from this tree's SIGNING-KEY-FINGERPRINT, install greet and
-its keyring package with apt, and greet says what it says; apt-get update
-and upgrade then bring each release with no warning, and bring the last
-again with the clock a day past A's expiry, when it is signed again by B.
-apt must refuse a Release past its Valid-Until and take it once signed
-again, and refuse a .deb of the pool or an InRelease with one byte
-flipped, and the repository with no keyring or another key's. The
-README's dnf commands install greet and greet-release, dnf asking to
-trust the [S] subkey, and the package that dnf downloads passes rpm -K;
-dnf upgrade --refresh then brings each release as apt does, but that an
-rpm before 6.0 must stop at the first package B signed, "GPG check
-FAILED", and go on once its key is replaced as the README says. dnf
-upgrade must fail on a repomd.xml with one byte flipped, and dnf on the
-metadata with no key. The first release's SHA256SUMS must pass the
-README's checks with the last release's key, a day past A's expiry.
+third signed by B, with A beside it on the metadata and on the .rpm
+packages; a fourth once A is retired, signed by B alone. Each is served as
+its publisher serves it, signed again by RELEASING.md's refresh. The
+README's commands, with the fingerprint from this tree's
+SIGNING-KEY-FINGERPRINT, install greet and its keyring package with apt,
+and greet says what it says; apt-get update and upgrade then bring each
+release with no warning, also to a machine that skips the second, and the
+last again with the clock a day past A's expiry. One that skips the
+overlap keeps to what it had with NO_PUBKEY, as the README says, fails
+with --error-on=any, and the README's commands again bring the last. apt
+must refuse a Release past its Valid-Until and take it once signed again,
+and refuse a .deb of the pool or an InRelease with one byte flipped, a
+Release signed by A, stolen, dated back, and the repository with no
+keyring or another key's. The README's dnf commands install greet and
+greet-release, dnf asking to trust the first [S] subkey, and the package
+that dnf downloads passes rpm -K; dnf upgrade --refresh then brings each
+release as apt does, but that an rpm before 6.0 must stop at the first
+package B signed, "GPG check FAILED", and one that skipped the overlap at
+the metadata; each goes on once dnf's key is replaced as the README says.
+dnf upgrade must fail on a repomd.xml with one byte flipped, or signed by
+the stolen A, and dnf on the metadata with no key. The README's commands
+that fetch a key stop, saying which key they found, on another key. The
+first release passes the README's check of an earlier release with the
+last one's files, a day past A's expiry, though its own signature no longer
+checks; and a SHA256SUMS or a source release signed by the stolen A is
+refused by the README's check and by uscan as PACKAGING.md sets it up.
 Needs root, mmdebstrap, createrepo_c,
-apt-ftparchive (apt-utils), rpmbuild (rpm) and faketime.
+apt-ftparchive (apt-utils), rpmbuild (rpm), faketime, sqv and uscan
+(devscripts).
 """
 
 import argparse
@@ -705,6 +715,46 @@ def dnf_problems(roots, history, log):
     return problems
 
 
+def wrong_key_problems(roots, history, log):
+    """The README's commands that fetch a key, as typed, from a folder
+    whose key files are another's: each stops, saying which key it found
+    and which is greet's, and changes nothing of apt's or dnf's."""
+    folder, version, env = history.releases[-1]
+    served = history.refreshed(folder, env)
+    other = os.path.join(roots.tmp, "other-key")
+    shutil.rmtree(other, ignore_errors=True)
+    shutil.copytree(served, other, symlinks=True)
+    home = tempfile.mkdtemp(dir=roots.tmp)
+    run("gpg", "--homedir", home, "--batch", "--passphrase", "", "--quick-gen-key",
+        "not greet <other@example.org>", "ed25519", "sign", "1y")
+    for name, armor in (("apt/greet-archive-keyring.gpg", []), ("greet-signing-key.asc",
+                                                                 ["--armor"])):
+        with open(os.path.join(other, name), "wb") as f:
+            f.write(run("gpg", "--homedir", home, "--batch", *armor, "--export", binary=True))
+    found = run("gpg", "--homedir", home, "--batch", "--with-colons", "--list-keys").split(
+        "\nfpr:")[1].split(":")[8]
+    with open(os.path.join(history.tree, "SIGNING-KEY-FINGERPRINT")) as f:
+        said = re.escape(f"not greet's key: {found} is not {f.read().strip()}")
+    history.site.show(other)
+    problems = []
+    remedy = [b for b in blocks("README.md", "When the developers change the signing subkey")
+              if "rpm -e" in b][0].replace("<release-url>", RELEASE_URL).replace(
+                  ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
+    for what, script, where in (("apt", readme_block("apt-get"), "etc/apt/sources.list.d"),
+                                ("dnf", readme_block("dnf"), "etc/yum.repos.d"),
+                                ("dnf's key replaced", remedy, "etc/pki")):
+        root = anchored(roots.new(), history.tree)
+        before = sorted(os.listdir(os.path.join(root, where))) if os.path.isdir(
+            os.path.join(root, where)) else None
+        problems += refused(root, script, said, f"the README's {what} commands, another key",
+                            log)
+        after = sorted(os.listdir(os.path.join(root, where))) if os.path.isdir(
+            os.path.join(root, where)) else None
+        if before != after:
+            problems.append(f"the README's {what} commands, given another key, change /{where}")
+    return problems
+
+
 def shown_problems(out, what, served):
     """Unless the fingerprint that dnf asked to trust in WHAT, which said
     OUT, is the first [S] subkey of SERVED's key, as the README says."""
@@ -845,7 +895,7 @@ def main():
     opts = ap.parse_args()
     made = os.path.abspath(opts.made)
     missing = [t for t in ("mmdebstrap", "createrepo_c", "apt-ftparchive", "rpmbuild", "chroot",
-                           "faketime")
+                           "faketime", "sqv", "uscan")
                if not shutil.which(t)]
     if missing or os.geteuid():
         sys.exit(f"repository_test.py: needs root and {', '.join(missing) or 'nothing else'}")
@@ -873,6 +923,7 @@ def main():
         history = History(tree, release, keys, Site(tmp), tmp)
         problems += apt_problems(roots, history, log)
         problems += dnf_problems(roots, history, log)
+        problems += wrong_key_problems(roots, history, log)
         problems += earlier_problems(history, tmp)
         problems += retired_problems(history, tmp)
         if opts.outputs:

@@ -643,9 +643,15 @@ def reader_problems(release, version, anchor_file, tmp):
     if typed_problems(signed, folder, env, tmp):
         problems.append("the swapped release folder does not even pass the signed list's check, "
                         "so it shows nothing of the first step")
-    if not typed_problems(anchor, folder, env, tmp):
+    said = typed_problems(anchor, folder, env, tmp)
+    with open(anchor_file) as f:
+        expected = f.read().strip()
+    if not said:
         problems.append(f"as typed, {anchor!r} accepts a release folder signed by another key "
                         f"of the user ID {uid!r}")
+    elif f"not greet's key: {primary} is not {expected}" not in said[0]:
+        problems.append(f"as typed, {anchor!r} does not say which key it found and which is "
+                        f"greet's:\n{said[0]}")
     return problems
 
 

@@ -137,19 +137,20 @@ function(greet_openpgp_certificate gpg key file form)
       OUTPUT_FILE ${file} COMMAND_ERROR_IS_FATAL ANY)
     return()
   endif()
-  set(work ${file}.work)
-  file(REMOVE_RECURSE ${work})
+  # Short, as gpg's sockets there must be; and no gpg-agent is started.
+  execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
   set(input ${work}/certificate)
-  file(MAKE_DIRECTORY ${work})
   execute_process(COMMAND ${gpg} --batch --export ${certificate}
     OUTPUT_FILE ${input} COMMAND_ERROR_IS_FATAL ANY)
   list(LENGTH revoked left)
   foreach(subkey IN LISTS revoked)
     math(EXPR left "${left} - 1")
-    set(home ${work}/${subkey})
+    set(home ${work}/${left})
     file(MAKE_DIRECTORY ${home})
     file(CHMOD ${home} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-    execute_process(COMMAND ${gpg} --batch --quiet --homedir ${home} --import ${input}
+    execute_process(COMMAND ${gpg} --batch --quiet --no-autostart --homedir ${home}
+        --import ${input}
       OUTPUT_QUIET ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
     set(output ${home}.gpg)
     set(form "")
@@ -157,7 +158,7 @@ function(greet_openpgp_certificate gpg key file form)
       set(output ${file})
       set(form ${armor})
     endif()
-    execute_process(COMMAND ${gpg} --batch --homedir ${home} ${form}
+    execute_process(COMMAND ${gpg} --batch --no-autostart --homedir ${home} ${form}
         --export-filter "drop-subkey=fpr = ${subkey}" --export ${certificate}
       OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
     set(input ${output})
