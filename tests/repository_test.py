@@ -786,13 +786,13 @@ def recovered(root, history, upgrade, said, what, log):
     return problems
 
 
-def reader_run(block, cwd, home, at=None):
+def reader_run(block, cwd, home, tree, at=None):
     """(status, output) of the README's BLOCK as a reader types it in CWD,
-    with greet's SIGNING-KEY-FINGERPRINT from this tree, and the clock at
-    AT if given."""
+    with greet's SIGNING-KEY-FINGERPRINT from TREE, and the clock at AT if
+    given."""
     clock = ["faketime", f"@{at}"] if at else []
     p = subprocess.run([*clock, "bash", "-ec", block.replace(ANCHOR, os.path.join(
-        ROOT, "SIGNING-KEY-FINGERPRINT"))], cwd=cwd, capture_output=True, text=True,
+        tree, "SIGNING-KEY-FINGERPRINT"))], cwd=cwd, capture_output=True, text=True,
         env={"PATH": os.environ["PATH"], "HOME": home, "LC_ALL": "C.UTF-8"})
     return p.returncode, p.stdout + p.stderr
 
@@ -816,20 +816,20 @@ def earlier_problems(history, tmp):
         shutil.copy(os.path.join(last, name), os.path.join(newest, name))
     problems = []
     for block, cwd in ((anchor, newest), (earlier, folder)):
-        status, out = reader_run(block, cwd, home, history.later)
+        status, out = reader_run(block, cwd, home, history.tree, history.later)
         if status:
             problems.append(f"the first release, checked as the README says with the newest "
                             f"one's files:\n{block}\n{out}")
     own = os.path.join(tmp, "earlier-own")
     shutil.copytree(first, own, symlinks=True)
     shutil.copy(os.path.join(last, "greet-signing-key.asc"), own)
-    status, out = reader_run(signed, own, home)
+    status, out = reader_run(signed, own, home, history.tree)
     if not status:
         problems.append("the first release's own SHA256SUMS.asc, by the retired subkey, passes "
                         f"the README's check with the newest key:\n{out}")
     deb = os.path.relpath(glob.glob(os.path.join(first, "*_amd64.deb"))[0], first)
     changed = flipped(folder, deb, tmp)
-    status, out = reader_run(earlier, changed, home)
+    status, out = reader_run(earlier, changed, home, history.tree)
     if not status:
         problems.append(f"the README's check of an earlier release passes one with a flipped "
                         f"byte:\n{out}")
@@ -851,7 +851,7 @@ def retired_problems(history, tmp):
     forged = history.forged(changed, "SHA256SUMS", lambda data: re.sub(
         rb"^\S+(?=  " + re.escape(deb.encode()) + rb"$)", digest, data, flags=re.M))
     signed = blocks("README.md", "Verifying a download")[1]
-    status, out = reader_run(signed, forged, home)
+    status, out = reader_run(signed, forged, home, history.tree)
     if not status:
         problems.append(f"the README's check takes a SHA256SUMS signed by the retired subkey:\n"
                         f"{out}")
@@ -867,7 +867,7 @@ def retired_problems(history, tmp):
                 f" -- {CONTACT}  Sat, 01 Jan 2000 00:00:00 +0000\n")
     with open(os.path.join(package, "debian", "watch"), "w") as f:
         f.write(watch.replace("<release URL>", RELEASE_URL))
-    reader_run(key, package, home)
+    reader_run(key, package, home, history.tree)
     tarball = os.path.join(upstream, "greet-99.0.0.tar.gz")
     with tarfile.open(tarball, "w:gz") as f:
         f.add(os.path.join(ROOT, "LICENSE"), "greet-99.0.0/LICENSE")
@@ -879,7 +879,7 @@ def retired_problems(history, tmp):
         run("gpg", "--batch", "--yes", *how, "--armor", "--detach-sign", tarball, env=signer)
         for old in glob.glob(os.path.join(tmp, "uscan", "greet[_-]*")):
             os.remove(old)
-        status, out = reader_run(check, package, home)
+        status, out = reader_run(check, package, home, history.tree)
         if accepted == bool(status):
             problems.append(f"uscan, set up as PACKAGING.md says, "
                             f"{'refuses' if status else 'takes'} a source release signed by "
