@@ -848,7 +848,15 @@ def main():
                   "-B", "build/half"]),
                 ({}, "GREET_SOURCE_URL",
                  ["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
-                  "cmake/scripts/release.cmake"])):
+                  "cmake/scripts/release.cmake"]),
+                # A subkey to retire that is the signing key itself, not a
+                # subkey, or with nothing to replace it: before the build.
+                *(({**signing, "GREET_RETIRING_KEY": retiring}, "GREET_RETIRING_KEY",
+                   ["cmake", f"-DGREET_RELEASE_URL={RELEASE_URL}", "-P",
+                    "cmake/scripts/release.cmake"])
+                  for signing, retiring in (({"GREET_SIGNING_KEY": key}, key),
+                                            ({"GREET_SIGNING_KEY": key}, key.rstrip("!")),
+                                            ({}, key)))):
             p = subprocess.run(command, cwd=one, env={**plain, **wrong}, capture_output=True,
                                text=True)
             if not p.returncode or named not in p.stdout + p.stderr:
