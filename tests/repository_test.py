@@ -833,6 +833,49 @@ def earlier_problems(history, tmp):
     if not status:
         problems.append(f"the README's check of an earlier release passes one with a flipped "
                         f"byte:\n{out}")
+    # A release that was never made, whose list is put beside the newest's.
+    made_up = shutil.copytree(folder, os.path.join(tmp, "made-up"), symlinks=True)
+    os.makedirs(os.path.join(made_up, "newest", "earlier", "0.9.0"))
+    shutil.copy(os.path.join(made_up, "SHA256SUMS"),
+                os.path.join(made_up, "newest", "earlier", "0.9.0"))
+    status, out = reader_run(earlier.replace(version, "0.9.0"), made_up, home, history.tree)
+    if not status:
+        problems.append(f"the README's check of an earlier release passes a release that the "
+                        f"newest one does not list:\n{out}")
+    return problems
+
+
+def forgotten_problems(history, tmp):
+    """The subkey being retired, left out while it is not: a refresh of the
+    overlap's release without GREET_RETIRING_KEY stops, naming it, and
+    changes nothing; and a release step given as PREVIOUS a folder signed
+    by a retired subkey stops, since that signature is no longer greet's."""
+    problems = []
+    folder, version, env = history.releases[2]
+    served = history.refreshed(folder, env)
+    before = tree_bytes(served)
+    command = blocks("docs/RELEASING.md", "Refreshing the repositories")[0].replace(
+        "<subkey fingerprint>!", env["GREET_SIGNING_KEY"]).replace(
+            "<the published release folder>", served)
+    p = subprocess.run(["bash", "-ec", command], cwd=history.tree, capture_output=True, text=True,
+                       env={k: v for k, v in env.items()
+                            if k not in ("GREET_SIGNING_KEY", "GREET_RETIRING_KEY")})
+    if (not p.returncode or f"GREET_RETIRING_KEY={history.a}" not in re.sub(r"\s+", "", p.stderr)
+            or tree_bytes(served) != before):
+        problems.append(f"a refresh of the overlap's release without GREET_RETIRING_KEY does not "
+                        f"stop, naming the old subkey, with the folder unchanged:\n{p.stderr}")
+    second, _, _ = history.releases[1]
+    retired = history.releases[-1][2]
+    again = os.path.join(tmp, "again-after")
+    os.makedirs(again)
+    for path in glob.glob(os.path.join(history.releases[-1][0], "*.[dr][ep][bm]")):
+        shutil.copy(path, again)
+    p = subprocess.run(["cmake", f"-DRELEASE={again}", f"-DGREET_RELEASE_URL={RELEASE_URL}",
+                        f"-DEPOCH={history.a_made}", f"-DPREVIOUS={second}", "-P", SCRIPT],
+                       env=retired, capture_output=True, text=True)
+    if not p.returncode or "that is not retired" not in re.sub(r"\s+", " ", p.stderr):
+        problems.append(f"a release folder signed by the retired subkey is taken as PREVIOUS:\n"
+                        f"{p.stdout[-2000:]}{p.stderr[-2000:]}")
     return problems
 
 
@@ -926,6 +969,7 @@ def main():
         problems += wrong_key_problems(roots, history, log)
         problems += earlier_problems(history, tmp)
         problems += retired_problems(history, tmp)
+        problems += forgotten_problems(history, tmp)
         if opts.outputs:
             last = history.releases[-1][0]
             for path in ("apt/greet.sources", "rpm/greet.repo", "apt/dists/stable/InRelease"):

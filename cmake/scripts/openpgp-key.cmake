@@ -8,7 +8,8 @@
 # and time to the time its signatures carry (greet_signing_time, from
 # EPOCH and the creation of the key that actually signs, which for a
 # primary key is its newest signing subkey, as gpg chooses). A key that
-# gpg's GNUPGHOME lacks, or cannot unlock, is fatal.
+# gpg's GNUPGHOME lacks, or cannot unlock, is fatal, and so is a
+# GREET_RETIRING_KEY that greet_retiring_key refuses.
 #   greet_anchored_key(GPG KEY SOURCE)
 # is fatal unless KEY belongs to the primary key that SOURCE's
 # SIGNING-KEY-FINGERPRINT names.
@@ -28,6 +29,7 @@ function(greet_signing_key gpg epoch key_out time_out)
   set(key "$ENV{GREET_SIGNING_KEY}")
   set(${key_out} "${key}" PARENT_SCOPE)
   if(key STREQUAL "")
+    greet_retiring_key("${gpg}" "" retiring)
     return()
   endif()
   if(NOT gpg)
@@ -40,8 +42,25 @@ function(greet_signing_key gpg epoch key_out time_out)
     message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: no such secret key in "
       "$ENV{GNUPGHOME} (gpg --list-secret-keys)")
   endif()
-  # Which key signs is gpg's choice: ask it, with a signature of nothing
-  # made now. This is also where a passphrase is first asked for.
+  greet_signer(${gpg} ${key} signer)
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(sec|ssb):[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):")
+      set(created ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^fpr:+${signer}:")
+      greet_signing_time(time ${epoch} ${created})
+      set(${time_out} ${time} PARENT_SCOPE)
+      greet_retiring_key("${gpg}" "${key}" retiring)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: gpg signs with ${signer}, which it does not list")
+endfunction()
+
+# The subkey that signs for KEY, as gpg chooses it: asked with a
+# signature of nothing made now, which is also where a passphrase is
+# first asked for.
+function(greet_signer gpg key out)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
       ${gpg} --batch --local-user ${key} --detach-sign --output - /dev/null
     COMMAND ${gpg} --batch --list-packets
@@ -51,18 +70,17 @@ function(greet_signing_key gpg epoch key_out time_out)
       "A key with a passphrase is unlocked by gpg-agent: on a terminal with "
       "GPG_TTY=$(tty) set, or with the passphrase preset (docs/RELEASING.md).")
   endif()
-  set(signer ${CMAKE_MATCH_1})
-  string(REPLACE "\n" ";" lines "${listing}")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^(sec|ssb):[^:]*:[^:]*:[^:]*:[^:]*:([0-9]+):")
-      set(created ${CMAKE_MATCH_2})
-    elseif(line MATCHES "^fpr:+${signer}:")
-      greet_signing_time(time ${epoch} ${created})
-      set(${time_out} ${time} PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "GREET_SIGNING_KEY ${key}: gpg signs with ${signer}, which it does not list")
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+# The revoked subkeys of KEY's certificate: those retired.
+function(greet_retired_subkeys gpg key out)
+  string(REPLACE "!" "" certificate "${key}")
+  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
+    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\nsub:r:[^\n]*\nfpr:+[0-9A-F]+" revoked "${listing}")
+  list(TRANSFORM revoked REPLACE ".*:([0-9A-F]+)$" "\\1")
+  set(${out} "${revoked}" PARENT_SCOPE)
 endfunction()
 
 # The primary key of KEY's certificate.
@@ -124,10 +142,7 @@ endfunction()
 # throwaway keyring for each.
 function(greet_openpgp_certificate gpg key file form)
   string(REPLACE "!" "" certificate "${key}")
-  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
-    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-  string(REGEX MATCHALL "\nsub:r:[^\n]*\nfpr:+[0-9A-F]+" revoked "${listing}")
-  list(TRANSFORM revoked REPLACE ".*:([0-9A-F]+)$" "\\1")
+  greet_retired_subkeys(${gpg} ${key} revoked)
   set(armor "")
   if(form STREQUAL "ARMOR")
     set(armor --armor)

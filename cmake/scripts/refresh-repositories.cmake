@@ -15,6 +15,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/repositories.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
+if(DEFINED RELEASE)
+  file(REAL_PATH "${RELEASE}" RELEASE)
+endif()
 if(NOT DEFINED RELEASE OR NOT IS_DIRECTORY "${RELEASE}/apt/dists/stable"
     OR NOT IS_DIRECTORY "${RELEASE}/rpm/repodata")
   message(FATAL_ERROR "usage: GREET_SIGNING_KEY=<key> cmake -DRELEASE=DIR "
@@ -29,6 +32,7 @@ if(key STREQUAL "")
   message(FATAL_ERROR "refresh: GREET_SIGNING_KEY is not set: there is nothing to sign with")
 endif()
 greet_anchored_key("${gpg}" "${key}" ${source})
+greet_signers_kept("${gpg}" "${key}" ${RELEASE}/apt/dists/stable/InRelease)
 greet_retiring_key("${gpg}" ${key} retiring)
 greet_sign_metadata(${RELEASE} ${now} ${gpg} ${key} ${time})
 file(STRINGS ${RELEASE}/apt/dists/stable/Release dates REGEX "^(Date|Valid-Until): ")

@@ -53,7 +53,6 @@ greet_signing_key("${gpg}" 0 key time)
 if(NOT key STREQUAL "")
   greet_anchored_key("${gpg}" "${key}" ${source})
 endif()
-greet_retiring_key("${gpg}" "${key}" retiring)
 greet_codesign_mode(mode)
 if(NOT GREET_RELEASE_URL)
   message(FATAL_ERROR "release: -DGREET_RELEASE_URL=URL, where the release folder is served, "

@@ -75,10 +75,41 @@ function(greet_previous_release previous gpg key)
       ${gpg} --batch --status-fd 1 --verify SHA256SUMS.asc SHA256SUMS
     WORKING_DIRECTORY ${previous} OUTPUT_VARIABLE status ERROR_VARIABLE why
     RESULT_VARIABLE failed)
-  if(failed OR NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${primary}\n")
-    message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by ${primary}:\n"
-      "${why}")
+  # gpg calls a revoked subkey's signature good, and says so apart.
+  if(failed OR NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${primary}\n"
+      OR status MATCHES "\\[GNUPG:\\] REVKEYSIG ")
+    message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by a subkey of "
+      "${primary} that is not retired:\n${why}")
   endif()
+endfunction()
+
+# Every subkey that signed the InRelease FILE, but those retired, must sign
+# again, with KEY or as GREET_RETIRING_KEY: a release or a refresh that
+# forgot the old subkey during a change of subkey would strand every
+# machine whose keyring knows only it.
+function(greet_signers_kept gpg key file)
+  if(key STREQUAL "" OR NOT EXISTS ${file})
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+      ${gpg} --batch --status-fd 1 --verify ${file} OUTPUT_VARIABLE status ERROR_QUIET)
+  string(REGEX MATCHALL "\\[GNUPG:\\] VALIDSIG [0-9A-F]+" before "${status}")
+  list(TRANSFORM before REPLACE ".* " "")
+  greet_retiring_key(${gpg} ${key} retiring)
+  greet_retired_subkeys(${gpg} ${key} retired)
+  set(now "")
+  foreach(signing IN ITEMS ${key} ${retiring})
+    greet_signer(${gpg} ${signing} signer)
+    list(APPEND now ${signer})
+  endforeach()
+  foreach(signer IN LISTS before)
+    if(NOT signer IN_LIST now AND NOT signer IN_LIST retired)
+      message(FATAL_ERROR "${file} is signed by ${signer} too, which is not retired: "
+        "give it as GREET_RETIRING_KEY=${signer}! while the signing subkey changes, or retire "
+        "it (docs/RELEASING.md, \"A new signing subkey\"), so that no machine whose keyring "
+        "knows only it is left behind")
+    endif()
+  endforeach()
 endfunction()
 
 function(greet_repositories release previous url epoch gpg key time)
@@ -92,6 +123,9 @@ function(greet_repositories release previous url epoch gpg key time)
       message(FATAL_ERROR "release: there is no ${tool} (Debian: apt-utils, createrepo-c)")
     endif()
   endforeach()
+  if(NOT previous STREQUAL "")
+    greet_signers_kept("${gpg}" "${key}" ${previous}/apt/dists/stable/InRelease)
+  endif()
   foreach(kind IN ITEMS apt rpm)
     file(REMOVE_RECURSE ${release}/${kind})
   endforeach()
@@ -269,9 +303,11 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     message(FATAL_ERROR "usage: cmake -DRELEASE=DIR [-DPREVIOUS=DIR] -DGREET_RELEASE_URL=URL "
       "-DEPOCH=N -P repositories.cmake")
   endif()
+  file(REAL_PATH "${RELEASE}" RELEASE)
   find_program(gpg gpg)
   greet_signing_key("${gpg}" ${EPOCH} key time)
   if(NOT "${PREVIOUS}" STREQUAL "")
+    file(REAL_PATH "${PREVIOUS}" PREVIOUS)
     greet_previous_release(${PREVIOUS} "${gpg}" "${key}")
   endif()
   greet_repositories(${RELEASE} "${PREVIOUS}" "${GREET_RELEASE_URL}" ${EPOCH} "${gpg}"
