@@ -73,11 +73,17 @@ function(greet_signer gpg key out)
   set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-# The revoked subkeys of KEY's certificate: those retired.
-function(greet_retired_subkeys gpg key out)
+# gpg's listing of KEY's certificate, in its colon form.
+function(greet_key_listing gpg key out)
   string(REPLACE "!" "" certificate "${key}")
   execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
     OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} "${listing}" PARENT_SCOPE)
+endfunction()
+
+# The revoked subkeys of KEY's certificate: those retired.
+function(greet_retired_subkeys gpg key out)
+  greet_key_listing(${gpg} ${key} listing)
   string(REGEX MATCHALL "\nsub:r:[^\n]*\nfpr:+[0-9A-F]+" revoked "${listing}")
   list(TRANSFORM revoked REPLACE ".*:([0-9A-F]+)$" "\\1")
   set(${out} "${revoked}" PARENT_SCOPE)
@@ -85,9 +91,7 @@ endfunction()
 
 # The primary key of KEY's certificate.
 function(greet_primary_key gpg key out)
-  string(REPLACE "!" "" certificate "${key}")
-  execute_process(COMMAND ${gpg} --batch --with-colons --list-keys ${certificate}
-    OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+  greet_key_listing(${gpg} ${key} listing)
   string(REGEX MATCH "\nfpr:+([0-9A-F]+):" _ "${listing}")
   set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
