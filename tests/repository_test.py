@@ -870,12 +870,27 @@ def forgotten_problems(history, tmp):
     os.makedirs(again)
     for path in glob.glob(os.path.join(history.releases[-1][0], "*.[dr][ep][bm]")):
         shutil.copy(path, again)
-    p = subprocess.run(["cmake", f"-DRELEASE={again}", f"-DGREET_RELEASE_URL={RELEASE_URL}",
-                        f"-DEPOCH={history.a_made}", f"-DPREVIOUS={second}", "-P", SCRIPT],
-                       env=retired, capture_output=True, text=True)
+    command = ["cmake", f"-DRELEASE={again}", f"-DGREET_RELEASE_URL={RELEASE_URL}",
+               f"-DEPOCH={history.a_made}", "-P", SCRIPT]
+    p = subprocess.run(command[:-2] + [f"-DPREVIOUS={second}"] + command[-2:], env=retired,
+                       capture_output=True, text=True)
     if not p.returncode or "that is not retired" not in re.sub(r"\s+", " ", p.stderr):
         problems.append(f"a release folder signed by the retired subkey is taken as PREVIOUS:\n"
                         f"{p.stdout[-2000:]}{p.stderr[-2000:]}")
+    # As when the subkey was lost: RELEASING.md's signing again of that
+    # folder, as typed, against the copy kept, and it is taken.
+    resigned = shutil.copytree(second, os.path.join(tmp, "resigned"), symlinks=True)
+    block = [b for b in blocks("docs/RELEASING.md", "A new signing subkey")
+             if "--detach-sign SHA256SUMS" in b][0]
+    block = block.replace("<the copy you kept>", second).replace(
+        "<new subkey fingerprint>!", history.b)
+    q = subprocess.run(["bash", "-ec", block], cwd=resigned, env=retired, capture_output=True,
+                       text=True)
+    p = subprocess.run(command[:-2] + [f"-DPREVIOUS={resigned}"] + command[-2:], env=retired,
+                       capture_output=True, text=True)
+    if q.returncode or p.returncode:
+        problems.append(f"the last release, signed again as RELEASING.md says once a subkey is "
+                        f"lost, is not taken as PREVIOUS:\n{q.stderr}{p.stderr[-2000:]}")
     return problems
 
 

@@ -79,7 +79,8 @@ function(greet_previous_release previous gpg key)
   if(failed OR NOT status MATCHES "\\[GNUPG:\\] VALIDSIG [^\n]* ${primary}\n"
       OR status MATCHES "\\[GNUPG:\\] REVKEYSIG ")
     message(FATAL_ERROR "${said}: its SHA256SUMS.asc is no good signature by a subkey of "
-      "${primary} that is not retired:\n${why}")
+      "${primary} that is not retired (docs/RELEASING.md, \"A new signing subkey\", says "
+      "what to do when it is by one since retired):\n${why}")
   endif()
 endfunction()
 
@@ -251,7 +252,10 @@ function(greet_earlier_lists release previous)
   if(IS_DIRECTORY ${previous}/earlier)
     file(COPY ${previous}/earlier DESTINATION ${release})
   endif()
-  file(COPY ${previous}/SHA256SUMS DESTINATION ${release}/earlier/${CMAKE_MATCH_1})
+  # COPY_FILE, which copies whatever the times: file(COPY) skips a file
+  # whose copy has the same time.
+  file(MAKE_DIRECTORY ${release}/earlier/${CMAKE_MATCH_1})
+  file(COPY_FILE ${previous}/SHA256SUMS ${release}/earlier/${CMAKE_MATCH_1}/SHA256SUMS)
 endfunction()
 
 # apt's Release of RELEASE's indexes, dated DATE (seconds since 1970) and
