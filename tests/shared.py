@@ -71,15 +71,24 @@ def report(check, problems, subject=None):
 
 def date_changelog(tree):
     """Dates CHANGELOG.md's "## Unreleased" entry in TREE, if it has one, as
-    the release checklist does: project(VERSION) of the day of TREE's last
-    commit. Returns the version."""
+    the release checklist does: as project(VERSION), raised to the next
+    patch release first where CHANGELOG.md already dates it, of the day of
+    TREE's last commit. Returns the version."""
     when = run("git", "log", "-1", "--format=%ct", cwd=tree).strip()
     with open(os.path.join(tree, "CMakeLists.txt")) as f:
-        version = re.search(r"project\(greet[^)]* VERSION ([0-9.]+)", f.read())[1]
+        top = f.read()
+    found = re.search(r"(project\(greet[^)]* VERSION )(\d+\.\d+\.)(\d+)", top)
+    version = found[2] + found[3]
     day = time.strftime("%Y-%m-%d", time.gmtime(int(when)))
     path = os.path.join(tree, "CHANGELOG.md")
     with open(path) as f:
         changelog = f.read()
+    if not re.search(r"^## Unreleased$", changelog, re.M):
+        return version
+    if re.search(rf"^## {re.escape(version)} \(", changelog, re.M):
+        version = found[2] + str(int(found[3]) + 1)
+        with open(os.path.join(tree, "CMakeLists.txt"), "w") as f:
+            f.write(top[:found.start()] + found[1] + version + top[found.end():])
     with open(path, "w") as f:
         f.write(re.sub(r"^## Unreleased$", f"## {version} ({day})", changelog, count=1,
                        flags=re.M))

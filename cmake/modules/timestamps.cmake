@@ -22,6 +22,25 @@ find_package(Git QUIET)
 set(GREET_HAS_HISTORY NO)
 if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
   set(GREET_HAS_HISTORY YES)
+  # A new commit moves the date at the next build, as an edited entry does:
+  # HEAD, and the branch it names, change with every commit, checkout and
+  # reset (packed-refs where the branch has no file of its own).
+  execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path HEAD --symbolic-full-name HEAD
+      --git-path packed-refs
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE refs
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE "\n" ";" refs "${refs}")
+  foreach(ref IN LISTS refs)
+    if(ref MATCHES "^refs/")
+      execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path ${ref}
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE ref
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
+    cmake_path(ABSOLUTE_PATH ref BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+    if(EXISTS ${ref})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ref})
+    endif()
+  endforeach()
 endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(GREET_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})

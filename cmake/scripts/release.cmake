@@ -22,20 +22,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/repositories.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/manifests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/presets.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/version-checks.cmake)
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH source)
 cmake_path(GET source PARENT_PATH source)
 
 # Everyday work writes under "## Unreleased"; a release is that entry dated,
-# which the manual and the .deb's changelog then carry, and names this
-# version: said before anything is built.
+# which the manual and the .deb's changelog then carry, as a version not
+# released before, which the README, the docs and SECURITY.md name: the
+# version test's own checks, before anything is built.
 greet_project_version(project_version ${source})
-greet_changelog_newest(changelog_version changelog_date ${source})
-if(changelog_version STREQUAL "")
-  message(FATAL_ERROR "CHANGELOG.md: date the \"## Unreleased\" entry as "
-    "\"## ${project_version} (YYYY-MM-DD)\" before releasing")
-elseif(NOT changelog_version STREQUAL project_version)
-  message(FATAL_ERROR "CHANGELOG.md: the newest entry is ${changelog_version}, "
-    "not project(VERSION) ${project_version}")
+greet_version_problems(${source} ${project_version} "" "" ON problems)
+if(problems)
+  list(JOIN problems "\n  " problems)
+  message(FATAL_ERROR "release: greet ${project_version} is not ready to release:\n  ${problems}")
 endif()
 
 function(run)
