@@ -6,7 +6,7 @@
 # "## Unreleased" the build's date DATE:
 #   cmake -DVERSION=X.Y.Z -DDATE=YYYY-MM-DD -DSOURCE=dir -DMANUAL=build/greet.1 -P version.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../cmake/scripts/version-checks.cmake)
-greet_version_problems(${SOURCE} ${VERSION} ${DATE} ${MANUAL} OFF problems)
+greet_version_problems("${SOURCE}" "${VERSION}" "${DATE}" "${MANUAL}" OFF problems)
 if(problems)
   list(JOIN problems "\n  " problems)
   message(FATAL_ERROR "not version ${VERSION} of ${DATE}:\n  ${problems}")

@@ -77,7 +77,11 @@ function(greet_version_problems source version date manual releasing out)
     elseif(heading MATCHES "${GREET_CHANGELOG_ENTRY}")
       set(named ${CMAKE_MATCH_1})
       set(day "${CMAKE_MATCH_2}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
-      if(named IN_LIST released)
+      if(named IN_LIST released AND releasing AND named STREQUAL version)
+        list(APPEND problems "CHANGELOG.md: ${named} is named twice: it is released already, "
+          "so raise project(VERSION) in CMakeLists.txt above it first, and date the newest "
+          "entry as that version")
+      elseif(named IN_LIST released)
         list(APPEND problems "CHANGELOG.md: ${named} is named twice")
       elseif(NOT before STREQUAL "" AND NOT named VERSION_LESS before)
         list(APPEND problems "CHANGELOG.md: ${named} is below ${before}, not above it")
