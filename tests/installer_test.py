@@ -39,6 +39,10 @@ import packages
 from shared import report, run
 from wine import UNINSTALL, USER_ENVIRONMENT, Display, Wine
 
+# The screenshots of each run in a folder of their own, by when it began
+# (UTC), so that a run keeps the last one's to compare with.
+RUN = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime())
+
 PENDING = r"HKLM\System\CurrentControlSet\Control\Session Manager"
 
 
@@ -1082,7 +1086,7 @@ def by_hand(called, dpi, on_path, path, opts):
 
 def walk_on(display, called, dpi, on_path, path, opts):
     """by_hand's walks, on that display."""
-    screens = os.path.join(opts.out, "screens", f"{dpi}dpi")
+    screens = os.path.join(opts.out, "screens", RUN, f"{dpi}dpi")
     os.makedirs(screens, exist_ok=True)
     wine = Wine(os.path.dirname(path), called, opts, display.name)
     wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
