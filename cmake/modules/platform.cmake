@@ -9,7 +9,7 @@
 #   GREET_EMULATOR         what runs its programs here, where this host cannot
 #   GREET_DEBIAN_ARCH      Debian's and RPM's names for its processor, for a
 #   GREET_RPM_ARCH         Linux target that makes a .deb and an .rpm; left
-#                          unset where Debian has no such architecture, for
+#                          unset where Debian 12 does not release it, for
 #                          a target that makes the .tar.gz alone
 #   GREET_LIBC             musl, where that is its C library
 #   GREET_CANNOT_RUN       why this host cannot run its programs at all, if so
