@@ -6,8 +6,8 @@ under wine, each scenario in a new wine prefix of its own beside it, all at
 once: silently (for all users and for the current user, over itself, into
 another folder, over a folder deleted by hand, over the other flavour's
 greet, and while greet runs), and, where Xvfb and xdotool are, through its
-pages on a display at two scales, whose screenshots it leaves in the
-output folder.
+pages on a display at two scales, whose screenshots it leaves beside the
+output folder, in screens/<run>/.
 
     installer_test.py --build DIR --out DIR --version X.Y.Z --bits 64 \\
         --bin bin/greet.exe --man share/doc/greet/greet.txt --doc share/doc/greet \\
@@ -40,7 +40,8 @@ from shared import report, run
 from wine import UNINSTALL, USER_ENVIRONMENT, Display, Wine
 
 # The screenshots of each run in a folder of their own, by when it began
-# (UTC), so that a run keeps the last one's to compare with.
+# (UTC), beside the packages' folder, which each run empties: a run keeps
+# the last one's to compare with.
 RUN = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime())
 
 PENDING = r"HKLM\System\CurrentControlSet\Control\Session Manager"
@@ -1086,7 +1087,7 @@ def by_hand(called, dpi, on_path, path, opts):
 
 def walk_on(display, called, dpi, on_path, path, opts):
     """by_hand's walks, on that display."""
-    screens = os.path.join(opts.out, "screens", RUN, f"{dpi}dpi")
+    screens = os.path.join(os.path.dirname(opts.out), "screens", RUN, f"{dpi}dpi")
     os.makedirs(screens, exist_ok=True)
     wine = Wine(os.path.dirname(path), called, opts, display.name)
     wine.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
