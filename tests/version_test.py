@@ -135,10 +135,23 @@ def cases(source):
     ]
 
 
+def at_last_release(text):
+    """CHANGELOG.md with "## Unreleased" above its newest release, as after
+    a release everyday work goes on: a source release has none."""
+    if re.search(r"^## Unreleased$", text, re.M):
+        return text
+    at = re.search(r"^## ", text, re.M).start()
+    return text[:at] + "## Unreleased\n\n- A change.\n\n" + text[at:]
+
+
 def cases_problems(source, tmp):
     problems = []
+    _, newest, _ = released(source)
     for name, edits, test_says, step_says in cases(source):
         tree = tree_copy(source, tmp, re.sub(r"\W+", "-", name))
+        # Each case starts from the tree at its last release.
+        edits = [("CMakeLists.txt", set_version(newest)),
+                 ("CHANGELOG.md", at_last_release)] + edits
         for path, change in edits:
             edit(tree, path, change)
         with open(os.path.join(tree, "CMakeLists.txt")) as f:
