@@ -737,22 +737,34 @@ def wrong_key_problems(roots, history, log):
         said = re.escape(f"not greet's key: {found} is not {f.read().strip()}")
     history.site.show(other)
     problems = []
-    remedy = [b for b in blocks("README.md", "When the developers change the signing subkey")
-              if "rpm -e" in b][0].replace("<release-url>", RELEASE_URL).replace(
-                  ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
-    for what, script, where in (("apt", readme_block("apt-get"), "etc/apt/sources.list.d"),
-                                ("dnf", readme_block("dnf"), "etc/yum.repos.d"),
-                                ("dnf's key replaced", remedy, "etc/pki")):
+    for what, script in (("apt", readme_block("apt-get")), ("dnf", readme_block("dnf")),
+                         ("dnf's key replaced", remedy_block())):
         root = anchored(roots.new(), history.tree)
-        before = sorted(os.listdir(os.path.join(root, where))) if os.path.isdir(
-            os.path.join(root, where)) else None
+        before = keys_held(root)
         problems += refused(root, script, said, f"the README's {what} commands, another key",
                             log)
-        after = sorted(os.listdir(os.path.join(root, where))) if os.path.isdir(
-            os.path.join(root, where)) else None
-        if before != after:
-            problems.append(f"the README's {what} commands, given another key, change /{where}")
+        if keys_held(root) != before:
+            problems.append(f"the README's {what} commands, given another key, change the "
+                            f"keys or sources that apt, rpm or dnf hold")
     return problems
+
+
+def keys_held(root):
+    """What of ROOT's apt, rpm and dnf the README's commands may change: the
+    files of their key and source folders, and rpm's keys."""
+    held = {folder: tree_bytes(os.path.join(root, folder)) for folder in (
+        "usr/share/keyrings", "etc/apt/sources.list.d", "etc/pki", "etc/yum.repos.d",
+        "var/cache/dnf")}
+    held["rpm"] = chroot(root, "rpm -qa 'gpg-pubkey*'")[1]
+    return held
+
+
+def remedy_block():
+    """The README's replacement of dnf's copies of the key, as a user types
+    it who has greet's SIGNING-KEY-FINGERPRINT in /tmp."""
+    return [b for b in blocks("README.md", "When the developers change the signing subkey")
+            if "rpm -e" in b][0].replace("<release-url>", RELEASE_URL).replace(
+                ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
 
 
 def shown_problems(out, what, served):
@@ -773,10 +785,7 @@ def recovered(root, history, upgrade, said, what, log):
     served = history.refreshed(folder, env)
     history.site.show(served)
     problems = refused(root, upgrade, said, what, log)
-    remedy = [b for b in blocks("README.md", "When the developers change the signing subkey")
-              if "rpm -e" in b][0].replace("<release-url>", RELEASE_URL).replace(
-                  ANCHOR, "/tmp/SIGNING-KEY-FINGERPRINT")
-    status, out = chroot(root, remedy, "y\n" * 5)
+    status, out = chroot(root, remedy_block(), "y\n" * 5)
     log(f"{what}, the README's replacement of dnf's key", out)
     got = chroot(root, "rpm -q --qf '%{VERSION}' greet")[1]
     if status or got != version:

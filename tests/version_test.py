@@ -129,6 +129,9 @@ def cases(source):
             ("CMakeLists.txt", set_version("0.0.1")),
             ("CHANGELOG.md", date_unreleased(f"## 0.0.1 ({today})"))],
          r"is below 0\.0\.1", r"is below 0\.0\.1"),
+        ("a first release, none dated before it", [
+            ("CHANGELOG.md", lambda text: text[:re.search(r"^## \d", text, re.M).start()])],
+         None, rf'date the "## Unreleased" entry as "## {re.escape(newest)} \(YYYY-MM-DD\)"'),
         ("a row of a series never released", [("SECURITY.md", lambda text: text.replace(
             f"| {series}.x, the newest |", f"| 0.9.x | 2020-01-01 |\n| {series}.x, the newest |"))],
          r"CHANGELOG\.md has no release of 0\.9", r"CHANGELOG\.md has no release of 0\.9"),
